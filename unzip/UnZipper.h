@@ -157,6 +157,7 @@ private:
     };
 
     void ReleaseDirectory();
+    void ReadZipDirectoryNow();
     bool LabelMatches(int N);
     bool IsDefaultNextDisk() const;
     void CheckIndex(int Index) const;

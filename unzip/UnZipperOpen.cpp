@@ -36,6 +36,25 @@ void TUnZipper::ClearZip() {
 }
 
 void TUnZipper::ReadZipDirectory() {
+    // A read that fails half way (a duplicate offset, a volume not supplied) must not leave a
+    // directory that the next OpenZip takes as current because the file's time is unchanged:
+    // the entries before the failure are forgotten, and so is the volume the read ended on,
+    // so that the next operation reads the set again from the name it was given.
+    const AnsiString setName = FZipName;
+    try {
+        ReadZipDirectoryNow();
+    } catch (...) {
+        ReleaseDirectory();
+        FZipFileDate = 0;
+        if (!FZipName.empty() && FZipName != setName) {
+            FZipStream.reset();
+            FZipName = setName;
+        }
+        throw;
+    }
+}
+
+void TUnZipper::ReadZipDirectoryNow() {
     FZipFileDate = FZipStream->LastWriteTime();
     ReleaseDirectory();
     // Nothing of an archive read before may survive a read that finds no end record.
