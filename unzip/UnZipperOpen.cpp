@@ -225,6 +225,12 @@ TLFNFileStream* TUnZipper::LoadDisk(int N) {
 }
 
 void TUnZipper::ContinueOnNextDisk(TZipHeaderInfo&, TStream*& stream) {
+    // The volume with the end record is the set's last: a directory that runs past it is
+    // damaged, and asking for a volume that no set has would only end as a cancelled request.
+    if (FCurrentDisk >= FEndCentral.DiskNumber) {
+        stream = nullptr;
+        return;
+    }
     stream = LoadDisk(FCurrentDisk + 2);
 }
 

@@ -14,12 +14,17 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 uint32_t Le32(const uint8_t* p) { return static_cast<uint32_t>(Le16(p)) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
 
 // count bytes; when the stream ends first and a continuation is given, the rest comes from
-// the following volumes (the continuation raises when there is none).
+// the following volumes (the continuation hands back no stream after the last one).
 int32_t ReadOn(TStream*& stream, uint8_t* buffer, int32_t count, TZipHeaderInfo& record,
                const TZipHeaderInfo::TContinuation& continuation) {
     int32_t got = stream->Read(buffer, count);
     while (got < count && continuation) {
+        TStream* const current = stream;
         continuation(record, stream);
+        if (!stream) {  // no volume follows: the record is cut short
+            stream = current;
+            break;
+        }
         got += stream->Read(buffer + got, count - got);
     }
     return got;

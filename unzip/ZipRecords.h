@@ -33,7 +33,8 @@ bool DecodeStoredName(std::string_view raw, uint16_t flags, std::string_view ext
 
 class TZipHeaderInfo : public TPersistent {
 public:
-    // Hands the stream of the next volume, positioned at its start, in place of the given one.
+    // Hands the stream of the next volume, positioned at its start, in place of the given one,
+    // or sets it to null when no volume follows (the stream given is then left as it was).
     using TContinuation = std::function<void(TZipHeaderInfo& record, TStream*& stream)>;
 
     TZipHeaderInfo() = default;
