@@ -543,6 +543,30 @@ TEST(UnZipper, DataContinuesOnTheNextVolume) {
     EXPECT_EQ(Raised<EFatalUnzipError>([&] { alone.UnZip(); }), "Premature end of file reached");
 }
 
+TEST(UnZipper, DataThatRunsPastTheLastVolumeEndsEarly) {
+    // b.txt claims more bytes than the last volume holds after it; there is no volume 3.
+    TFixtureArchive fixture;
+    fixture.SpanSignature = true;
+    fixture.Entries.push_back({.Name = "a.txt", .Data = std::string(5000, 'a')});
+    fixture.Entries.push_back({.Name = "b.txt", .Data = std::string(5000, 'b'), .PackedSize = 9000});
+    const TFixtureLayout whole = BuildZip(fixture);
+    TScratchDir dir;
+    WriteNumberedSet(dir / "set.zip", BuildSplitZip(fixture, std::vector<uint32_t>{whole.LocalOffsets[1]}));
+    TUnZipper zip;
+    std::vector<int> requests;
+    zip.OnGetNextDisk = [&](TUnZipper* sender, int disk, AnsiString& name) {
+        requests.push_back(disk);
+        if (disk > 2) name.clear();  // no such volume: the handler can only cancel
+        else sender->DefaultGetNextDisk(sender, disk, name);
+    };
+    zip.SetZipName(dir / "set.zip");
+    zip.SetDestDir(dir / "out");
+    zip.DoAll = true;
+    EXPECT_EQ(Raised<EFatalUnzipError>([&] { zip.UnZip(); }), "Premature end of file reached");
+    EXPECT_EQ(ReadFileBytes(dir / "out\\a.txt"), std::string(5000, 'a'));
+    EXPECT_EQ(requests, (std::vector<int>{1, 2}));
+}
+
 #ifndef _WIN32
 TEST(UnZipper, ShortWritesAreErrorsNamingTheFile) {
     // A write that fails at once (a large file) and one that fails only when the file's

@@ -16,7 +16,11 @@
 
 #include <algorithm>
 
-bool TUnZipper::Spanning() const { return FEndCentral.DiskNumber != 0 && OnGetNextDisk; }
+// Data goes on in the following volume only up to the last one, the volume with the end
+// record: past it there is nothing to ask for, and the archive has simply ended early.
+bool TUnZipper::Spanning() const {
+    return FEndCentral.DiskNumber != 0 && OnGetNextDisk && FCurrentDisk < FEndCentral.DiskNumber;
+}
 
 int32_t TUnZipper::ReadSpanning(TExtractContext& ctx, uint8_t* buffer, int32_t n) {
     int32_t got = ctx.ArchiveStream->Read(buffer, n);
