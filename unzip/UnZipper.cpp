@@ -69,14 +69,20 @@ AnsiString TUnZipper::Filename(int Index) const { return Entry(Index).Filename; 
 
 AnsiString TUnZipper::FullName(int Index) const { return Entry(Index).FullName(); }
 
+// The comment reads put the archive back where they found it: a handler may read a comment
+// while UnZip is in the middle of an entry whose data comes from the same stream.
 AnsiString TUnZipper::ReadCommentAt(const TZipHeaderInfo& entry) {
     TLFNFileStream& zip = *FZipStream;
+    const int64_t resume = zip.GetPosition();
     zip.SetPosition(entry.CentralPos);
     uint8_t h[CentralHeaderSize];
-    if (zip.Read(h, CentralHeaderSize) < CentralHeaderSize) return AnsiString();
-    zip.Seek(static_cast<int64_t>(h[28] | h[29] << 8) + (h[30] | h[31] << 8), soFromCurrent);
-    AnsiString text(entry.CommentLength, '\0');
-    text.resize(static_cast<size_t>(zip.Read(text.data(), entry.CommentLength)));
+    AnsiString text;
+    if (zip.Read(h, CentralHeaderSize) == CentralHeaderSize) {
+        zip.Seek(static_cast<int64_t>(h[28] | h[29] << 8) + (h[30] | h[31] << 8), soFromCurrent);
+        text.assign(entry.CommentLength, '\0');
+        text.resize(static_cast<size_t>(zip.Read(text.data(), entry.CommentLength)));
+    }
+    zip.SetPosition(resume);
     return text;
 }
 
@@ -105,9 +111,11 @@ AnsiString TUnZipper::FileComment(int Index) {
 }
 
 AnsiString TUnZipper::ReadArchiveCommentNow() {
+    const int64_t resume = FZipStream->GetPosition();
     FZipStream->SetPosition(FEndCentral.CommentPos);
     AnsiString text(FEndCentral.CommentLength, '\0');
     text.resize(static_cast<size_t>(FZipStream->Read(text.data(), FEndCentral.CommentLength)));
+    FZipStream->SetPosition(resume);
     return text;
 }
 

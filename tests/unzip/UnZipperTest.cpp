@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 using ZipFixture::BuildSplitZip;
 using ZipFixture::BuildZip;
@@ -231,6 +232,32 @@ TEST(UnZipper, CommentsReadByAHandlerLeaveTheExtractionRunning) {
     EXPECT_EQ(comments, (std::vector<AnsiString>{"one", "all", "two", "all"}));
     EXPECT_EQ(run.Read("b.bin"), std::string(3000, 'b'));
     EXPECT_FALSE(run.Zip.IsOpen());
+}
+
+TEST(UnZipper, CommentsReadWhileAnEntryIsDecodedLeaveItsDataAlone) {
+    // Read from the start event (before the data) and from the progress events (between
+    // the pieces of a 40,000-byte entry): the comments come from the archive itself.
+    for (bool fromProgress : {false, true}) {
+        TFixtureArchive fixture;
+        const std::string big = Pattern(40000, 7);
+        fixture.Entries.push_back({.Name = "big.bin", .Data = big, .Comment = "one"});
+        fixture.Entries.push_back({.Name = "small.txt", .Data = "small", .Comment = "two"});
+        fixture.Comment = "all";
+        TFixtureRun run(fixture);
+        std::set<AnsiString> comments;
+        auto read = [&](TUnZipper* z) {
+            for (int i = 0; i < z->Count(); ++i) comments.insert(z->FileComment(i));
+            comments.insert(z->ArchiveComment());
+        };
+        if (fromProgress)
+            run.Zip.OnFilePercentDone = [&](TUnZipper* z, int) { read(z); };
+        else
+            run.Zip.OnStartUnZip = [&](TUnZipper* z, int, const AnsiString&, bool&) { read(z); };
+        EXPECT_EQ(run.Zip.UnZip(), 2) << fromProgress;
+        EXPECT_EQ(comments, (std::set<AnsiString>{"one", "two", "all"})) << fromProgress;
+        EXPECT_TRUE(run.Read("big.bin") == big) << fromProgress;
+        EXPECT_EQ(run.Read("small.txt"), "small") << fromProgress;
+    }
 }
 
 TEST(UnZipper, BadCrcWithAndWithoutHandler) {
