@@ -508,6 +508,7 @@ TEST(UnZipper, UnsafeNamesAreNeverWritten) {
         "../evil.txt", "a/../../evil.txt", "..", "con.txt", "a/AUX/b.txt", "lpt1", "ctl\x01.txt",
         "what?.txt", "a<b.txt", "pipe|.txt", "star*.txt", "quote\".txt", "dir/c:x.txt", "dots./x.txt",
         "space /x.txt", "name.txt ", "\xE4\xB8\xAD.txt",
+        ".", "a/.",  // a file named "." would be its own folder
     };
     TFixtureArchive fixture;
     for (const char* name : unsafe)

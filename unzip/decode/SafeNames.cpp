@@ -40,6 +40,8 @@ TUnsafeName CheckEntryName(const AnsiString& directory, const AnsiString& filena
         if (b == ':' && drive && i == 1) continue;
         if (std::string_view("<>:\"|?*").find(static_cast<char>(b)) != std::string_view::npos) return unForbiddenCharacter;
     }
+    // "." stands for its folder: as a folder it changes nothing, as a file it cannot be made.
+    if (filename == ".") return unTrailingDotOrSpace;
     std::string_view rest(full);
     if (drive) rest.remove_prefix(2);
     while (!rest.empty()) {

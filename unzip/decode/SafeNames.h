@@ -11,7 +11,7 @@ enum TUnsafeName {
     unReservedDevice,    // CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$ (any case, any extension)
     unControlCharacter,  // a byte 0x00-0x1F
     unForbiddenCharacter,  // < > : " | ? * (a colon only as the second character, after a drive letter)
-    unTrailingDotOrSpace,  // a component ending with "." or " " (Windows drops them); "." alone is allowed
+    unTrailingDotOrSpace,  // a component ending with "." or " " (Windows drops them); "." alone is allowed as a folder
     unNotRepresentable,    // the stored name holds a character that CP1251 cannot hold (set by the reader)
 };
 
