@@ -9,7 +9,9 @@
 AnsiString InstallLogPendingName(const AnsiString& logPath) { return logPath + ".new"; }
 
 TStringList MergeInstallLog(const TStringList* existing, const TStringList& installLog) {
-    if (!existing) return installLog;
+    // An old log with no line at all (cut short by an earlier writer) has no first line to
+    // keep; merging into it would leave the uninstaller without its texts.
+    if (!existing || existing->Count() == 0) return installLog;
     TStringList merged = *existing;
     for (int i = 1; i < installLog.Count(); ++i)
         if (merged.IndexOf(installLog[i]) < 0) merged.Add(installLog[i]);

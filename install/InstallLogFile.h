@@ -10,9 +10,10 @@
 AnsiString InstallLogPendingName(const AnsiString& logPath);
 
 // The lines the log file at `logPath` is to hold: `installLog` unchanged for a first
-// installation; otherwise the old file's lines with each of the lines 2 to the last of
-// `installLog` appended that the list does not hold yet in any letter case (the old first
-// line stays). `existing` is the old file's content, or null when there is none.
+// installation or over an old log with no line; otherwise the old file's lines with each of
+// the lines 2 to the last of `installLog` appended that the list does not hold yet in any
+// letter case (the old first line stays). `existing` is the old file's content, or null
+// when there is none.
 TStringList MergeInstallLog(const TStringList* existing, const TStringList& installLog);
 
 // Writes (or merges) the log. A read-only old log is made writable first. Raises the file

@@ -37,6 +37,16 @@ TEST(InstallLogFile, RepeatedInstallationKeepsTheOldLinesAndAppendsNewOnesOnce) 
               "old title|q|d|p|\r\nC:\\XR4\\ЗАДАЧИ\\A.TXT\r\nC:\\XR4\\extra.cfg\r\nC:\\XR4\\b.txt\r\nC:\\XR4\\c.txt\r\n");
 }
 
+// A log that holds no line (an earlier writer cut short by a full disk) has no first line to
+// keep: the new one goes in, or the uninstaller would take a path for its texts.
+TEST(InstallLogFile, AnEmptyOldLogGetsTheNewFirstLine) {
+    TScratchDir dir;
+    const AnsiString log = dir / "vornforzat1_0.log";
+    WriteFileBytes(log, "");
+    WriteInstallLog(log, {kFirstLine, "C:\\XR4\\a.txt"});
+    EXPECT_EQ(ReadFileBytes(log), kFirstLine + "\r\nC:\\XR4\\a.txt\r\n");
+}
+
 #ifndef _WIN32
 TEST(InstallLogFile, AFullDiskLeavesTheOldLogWholeAndNothingBesideIt) {
     TScratchDir dir;
