@@ -390,8 +390,9 @@ void TInstF3::AbortInstallation(const AnsiString& message) {
     InstallLog.reset();
     DeleteTree(p.InstallDir + kStagingFolder);
     RemoveDir(p.InstallDir);
-    for (int pass = 0; pass < FolderRemovalPasses; ++pass)
-        for (int i = 0; i < p.CreateDirs.Count; ++i) RemoveDir(p.CreateDirs[i]);
+    // Only the folders this run made go, newest first (so nested ones at any depth): a
+    // folder of CreateDirs that was there before the run (an earlier installation's, empty
+    // or not) is not the run's to remove.
     if (FRollback) FRollback->RemoveCreatedFolders();
     gExitStatus = ExitRolledBack;
     Application->Terminate();

@@ -74,8 +74,6 @@ public:
     static constexpr int FormClientWidth = 632, FormClientHeight = 65;
     // Progress units of one volume and of one shortcut record.
     static constexpr int VolumeProgress = 100, ShortcutProgress = 5;
-    // Passes over CreateDirs that remove nested created folders.
-    static constexpr int FolderRemovalPasses = 4;
 
 private:
     void ExpandMacros();

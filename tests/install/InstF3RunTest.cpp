@@ -149,6 +149,21 @@ TEST_F(RunTest, AnUpgradeMeetingADamagedVolumeBringsBackEveryOldFile) {
     EXPECT_EQ(ReadFileBytes(p.ProgramsDir + p.GroupSubdir + "\\Readme.lnk"), "old link");
 }
 
+TEST_F(RunTest, AFailedRunKeepsThePackagesFoldersThatWereThereBefore) {
+    TPackageDescription& p = PackageDescription;
+    p.VolumeCount = 2;
+    // An earlier installation left LIB empty, and the package's shared folder outside the
+    // target folder as well; NEW is the run's own.
+    p.CreateDirs.Add(Dir / "shared");
+    p.CreateDirs.Add("%InstallDir%\\NEW");
+    ForceDirectories(Target("LIB"));
+    ForceDirectories(Dir / "shared");
+    WriteVolume(1, {Entry("LIB/a.txt", "a"), Entry("b.txt", "b")});
+    EXPECT_EQ(Run(), ExitRolledBack);
+    EXPECT_EQ(Tree(p.InstallDir), (std::vector<AnsiString>{"LIB\\", "UNINST\\"}));
+    EXPECT_TRUE(DirectoryExists(Dir / "shared"));
+}
+
 TEST_F(RunTest, TheRunWindowRefusesToClose) {
     WriteVolume(1, {Entry("a.txt", "a")});
     bool mayClose = true;
