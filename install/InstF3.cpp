@@ -357,6 +357,7 @@ void TInstF3::FinishInstallation() {
     FRollback->Commit();
     Label1->SetCaption(p.RunCaption);
     Hide();
+    ReportHeldCopies();
     const bool problems = Failures().Any();
     gExitStatus = problems ? ExitInstalledWithProblems : ExitInstalled;
     if (problems || Settings.FinalMessage) MessageDlg(FinalReport(), mtInformation, mbOK);
@@ -377,6 +378,17 @@ AnsiString TInstF3::AbortMessageFor(const std::exception& error) const {
     return AnsiString();
 }
 
+void TInstF3::ReportHeldCopies() {
+    if (!FRollback) return;
+    const std::vector<TRollback::THeldCopy> held = FRollback->HeldCopies();
+    if (held.empty()) return;
+    // The copies have numbers for names: without this list nobody could tell whose they are.
+    AnsiString text = "Не удалось вернуть на место прежние версии следующих файлов: \r\n";
+    for (size_t i = 0; i < held.size(); ++i)
+        text += (i ? ",\r\n\"" : "\"") + held[i].Target + "\" (копия: \"" + held[i].Copy + "\")";
+    MessageDlg(text + ".", mtWarning, mbOK);
+}
+
 void TInstF3::AbortInstallation(const AnsiString& message) {
     TPackageDescription& p = PackageDescription;
     const int volume = p.CurrentVolume < 1 ? 1 : p.CurrentVolume;
@@ -394,6 +406,7 @@ void TInstF3::AbortInstallation(const AnsiString& message) {
     // folder of CreateDirs that was there before the run (an earlier installation's, empty
     // or not) is not the run's to remove.
     if (FRollback) FRollback->RemoveCreatedFolders();
+    ReportHeldCopies();
     gExitStatus = ExitRolledBack;
     Application->Terminate();
 }

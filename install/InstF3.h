@@ -86,6 +86,8 @@ private:
     void CreateGroupFolder();
     void CreateShortcuts();
     AnsiString AbortMessageFor(const std::exception& error) const;
+    // Names the files whose old version could not be put back, and where their copies are.
+    void ReportHeldCopies();
 
     bool FStarted = false;
     std::unique_ptr<TUnZipper> FUnZipper;

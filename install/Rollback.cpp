@@ -116,10 +116,28 @@ void TRollback::RemoveCreatedFolders() {
 
 void TRollback::Commit() {
     for (TRecord& record : FRecords) {
-        if (!record.Done && !record.Backup.empty() && ForceDelete(record.Backup)) record.Done = true;
-        if (record.Backup.empty()) record.Done = true;
+        if (record.Done) continue;
+        if (record.Backup.empty()) {
+            record.Done = true;
+            continue;
+        }
+        // Deleted, not replaced, and not put back when that failed: the copy is the file.
+        if (!record.Made && !FileExists(record.Target)) {
+            if (PutBack(record)) record.Done = true;
+            continue;
+        }
+        // A copy that will not go is only left over: the file it stood for is in place.
+        ForceDelete(record.Backup);
+        record.Done = true;
     }
     RemoveDir(FBackupFolder);
+}
+
+std::vector<TRollback::THeldCopy> TRollback::HeldCopies() const {
+    std::vector<THeldCopy> held;
+    for (const TRecord& record : FRecords)
+        if (!record.Done && !record.Backup.empty()) held.push_back({record.Target, record.Backup});
+    return held;
 }
 
 int TRollback::CopiesHeld() const {

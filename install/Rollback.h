@@ -41,11 +41,19 @@ public:
     void Undo();
     // After Undo: removes the folders the run made, newest first, where they are empty.
     void RemoveCreatedFolders();
-    // The run completed: the copies are not needed any more.
+    // The run completed: the copies are not needed any more, except that of an old file
+    // that was deleted and could not come back (tried once more here): it stays, being the
+    // only one left.
     void Commit();
 
     // Copies held at the moment (for tests and the report of a failed undo).
     int CopiesHeld() const;
+    // The files whose old version is still only in the backup folder, with their copies.
+    struct THeldCopy {
+        AnsiString Target;
+        AnsiString Copy;
+    };
+    std::vector<THeldCopy> HeldCopies() const;
 
 private:
     struct TRecord {

@@ -169,3 +169,26 @@ TEST_F(RunTest, AFullDiskWhileWritingTheLogUndoesTheRunAndSaysSo) {
     EXPECT_FALSE(FileExists(Target("a.txt")));
 }
 #endif
+
+#ifndef _WIN32
+// The old file was deleted, the new one could not take its place and the old one could not
+// come back either: its copy is the only one left, and must outlive the run.
+TEST_F(RunTest, AnOldFileThatCannotComeBackKeepsItsCopyAndTheUserIsTold) {
+    WriteFileBytes(Target("a.dll"), "old");
+    WriteVolume(1, {Entry("a.dll", "new"), Entry("z.txt", "z")});
+    const AnsiString backup = TRollback::FreeBackupFolder(PackageDescription.InstallDir);
+    Faults::Set([&](TFaultOp op, const AnsiString& path) {
+        return (op == TFaultOp::Move && (path == Target("TEMP\\a.dll") || path.starts_with(backup + "\\"))) ||
+               (op == TFaultOp::Copy && path == Target("a.dll"));
+    });
+    EXPECT_EQ(Run(), ExitInstalledWithProblems);
+    Faults::Clear();
+    EXPECT_FALSE(FileExists(Target("a.dll")));
+    ASSERT_EQ(Driver->Boxes.size(), 2u);
+    EXPECT_EQ(Driver->Boxes[0].Caption, "Предупреждение");
+    EXPECT_EQ(Driver->Boxes[0].Text, "Не удалось вернуть на место прежние версии следующих файлов: \r\n\"" +
+                                         Target("a.dll") + "\" (копия: \"" + backup + "\\1\").");
+    EXPECT_EQ(ReadFileBytes(backup + "\\1"), "old");
+    EXPECT_NE(Driver->Boxes[1].Text.find("\"" + Target("a.dll") + "\""), AnsiString::npos);
+}
+#endif

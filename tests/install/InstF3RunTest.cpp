@@ -2,6 +2,7 @@
 // progress bar, the completion signal, the error routine and its rollback, the log.
 #include "tests/install/RunFixture.h"
 
+#include "platform/os/HeldFile.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -162,6 +163,33 @@ TEST_F(RunTest, AFailedRunKeepsThePackagesFoldersThatWereThereBefore) {
     EXPECT_EQ(Run(), ExitRolledBack);
     EXPECT_EQ(Tree(p.InstallDir), (std::vector<AnsiString>{"LIB\\", "UNINST\\"}));
     EXPECT_TRUE(DirectoryExists(Dir / "shared"));
+}
+
+// The run fails while another program holds a file that the run has put in place of an
+// old one: the old file cannot come back, and the user learns where its copy is.
+TEST_F(RunTest, AnOldFileThatCannotBeRestoredIsNamedWithItsCopy) {
+    TPackageDescription& p = PackageDescription;
+    p.VolumeCount = 2;
+    WriteFileBytes(Target("a.dll"), "old");
+    WriteVolume(1, {Entry("a.dll", "new")});
+    const AnsiString backup = TRollback::FreeBackupFolder(p.InstallDir);
+    std::unique_ptr<THeldFile> held;
+    BeforeRun = [&](TInstF3& f) {
+        auto placed = f.UnZipper1->OnEndUnZip;
+        f.UnZipper1->OnEndUnZip = [&, placed](TUnZipper* s, int index, const AnsiString& name) {
+            placed(s, index, name);
+            held = std::make_unique<THeldFile>(Target("a.dll"));
+        };
+    };
+    EXPECT_EQ(Run(), ExitRolledBack);
+    ASSERT_TRUE(held);
+    held->Release();
+    ASSERT_EQ(Driver->Boxes.size(), 2u);
+    EXPECT_EQ(Driver->Boxes[0].Text, kReadError2);
+    EXPECT_EQ(Driver->Boxes[1].Text, "Не удалось вернуть на место прежние версии следующих файлов: \r\n\"" +
+                                         Target("a.dll") + "\" (копия: \"" + backup + "\\1\").");
+    EXPECT_EQ(ReadFileBytes(Target("a.dll")), "new");
+    EXPECT_EQ(ReadFileBytes(backup + "\\1"), "old");
 }
 
 TEST_F(RunTest, TheRunWindowRefusesToClose) {
