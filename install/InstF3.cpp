@@ -201,6 +201,7 @@ bool TInstF3::DeleteWithRetry(const AnsiString& T) {
     const TPackageDescription& p = PackageDescription;
     // No file is deleted before a copy of it is kept: a copy that cannot be made (the file
     // is locked for reading too, or the disk is full) counts as a deletion that failed.
+    const int attributes = FileGetAttr(T);
     bool copied = FRollback->KeepCopy(T);
     ClearReadOnly(T);
     bool ok = copied && DeleteFile(T);
@@ -215,7 +216,11 @@ bool TInstF3::DeleteWithRetry(const AnsiString& T) {
         if (!copied) copied = FRollback->KeepCopy(T);
         ok = copied && DeleteFile(T);
     }
-    if (!ok && copied) FRollback->Release(T);
+    // A file that stays as it was keeps its attributes too, read-only included.
+    if (!ok && copied)
+        FRollback->Release(T);
+    else if (!ok && attributes != -1)
+        FileSetAttr(T, attributes);
     return ok;
 }
 

@@ -191,4 +191,20 @@ TEST_F(RunTest, AnOldFileThatCannotComeBackKeepsItsCopyAndTheUserIsTold) {
     EXPECT_EQ(ReadFileBytes(backup + "\\1"), "old");
     EXPECT_NE(Driver->Boxes[1].Text.find("\"" + Target("a.dll") + "\""), AnsiString::npos);
 }
+
+// No copy of a read-only target can be made (a full disk), so it is not deleted; the user
+// gives up on it, and it stays exactly as it was, read-only still.
+TEST_F(RunTest, AReadOnlyTargetGivenUpWithoutACopyStaysReadOnly) {
+    WriteFileBytes(Target("a.dll"), "old");
+    ASSERT_TRUE(FileSetAttr(Target("a.dll"), FileGetAttr(Target("a.dll")) | faReadOnly));
+    WriteVolume(1, {Entry("a.dll", "new")});
+    Faults::Set([](TFaultOp op, const AnsiString&) { return op == TFaultOp::Copy; });
+    Driver->AnswerBoxes({mrIgnore});
+    EXPECT_EQ(Run(), ExitInstalledWithProblems);
+    Faults::Clear();
+    ASSERT_EQ(Driver->Boxes.size(), 2u);
+    EXPECT_EQ(Driver->Boxes[0].Text, RetryText(Target("a.dll")));
+    EXPECT_EQ(ReadFileBytes(Target("a.dll")), "old");
+    EXPECT_NE(FileGetAttr(Target("a.dll")) & faReadOnly, 0);
+}
 #endif
