@@ -1,5 +1,5 @@
 # The Debian packages this project needs, and their installation; sourced by ./test, ./run and
-# ./release, so that each installs what it needs the same way.
+# ./release (and bench/run), so that each installs what it needs the same way.
 #   need_packages SET...   installs the missing packages of the sets named when run as root
 #                          (else names them and fails); the set wine also makes the locale
 #                          ru_RU.UTF-8, from which Wine takes its code pages 1251 and 866.
@@ -12,6 +12,8 @@ PACKAGES_windows="g++-mingw-w64-i686 g++-mingw-w64-x86-64"
 # need no DLL of ours); without it the Windows zipvol stores only.
 PACKAGES_windows_zlib="libz-mingw-w64-dev"
 PACKAGES_wine="wine64 xvfb xauth x11-utils xdotool imagemagick locales"
+# The benchmarks' peers and measuring tools (bench/run): 7z beside unzip, GNU time for peak memory.
+PACKAGES_bench="p7zip-full time"
 
 need_packages() {
     local set p missing=() list wine=0
