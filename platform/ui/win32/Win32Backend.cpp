@@ -112,6 +112,14 @@ TShiftState CurrentShift() {
 
 std::wstring W(const AnsiString& text) { return WinText::Wide(text); }
 
+std::wstring WindowText(HWND hwnd) {
+    const int length = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(0, got)));
+    return text;
+}
+
 }  // namespace
 
 // ---- The implementation's state ---------------------------------------------------------
@@ -413,8 +421,12 @@ void TWin32Backend::TImpl::SyncControl(TControl& c, TChange what) {
         case TChange::Text:
             if (c.Kind() == TControlKind::Memo)
                 FillItems(c);
-            else if (c.Kind() == TControlKind::Edit || c.Kind() == TControlKind::Button)
-                SetWindowTextW(hwnd, W(c.Caption()).c_str());
+            else if (c.Kind() == TControlKind::Edit || c.Kind() == TControlKind::Button) {
+                // What the user typed comes back here through EN_CHANGE; setting the same text
+                // again would put the caret back at the start of the field at every key.
+                const std::wstring text = W(c.Caption());
+                if (WindowText(hwnd) != text) SetWindowTextW(hwnd, text.c_str());
+            }
             break;
         case TChange::Items: FillItems(c); break;
         case TChange::Style:
@@ -554,10 +566,7 @@ LRESULT TWin32Backend::TImpl::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPAR
                 auto* button = static_cast<TButton*>(c);
                 DispatchEvent([&] { button->Click(); });
             } else if (c->Kind() == TControlKind::Edit && code == EN_CHANGE) {
-                const int length = GetWindowTextLengthW(child);
-                std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-                GetWindowTextW(child, text.data(), length + 1);
-                text.resize(static_cast<size_t>(length));
+                const std::wstring text = WindowText(child);
                 AnsiString narrow;
                 // A character that CP1251 cannot hold is refused: the field keeps its text.
                 if (WinText::TryNarrow(text, narrow))

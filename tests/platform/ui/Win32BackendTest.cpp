@@ -1,0 +1,48 @@
+// The native Windows backend with real windows: what the user's input does to the controls.
+// Skipped where Windows (or Wine) has no display to create windows on.
+#ifdef _WIN32
+#include "platform/os/win32/WinApi.h"
+#include "platform/ui/win32/Win32Backend.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Win32BackendTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetUiBackend(std::make_unique<TWin32Backend>(GetModuleHandleW(nullptr))); }
+    void TearDown() override {
+        Form.reset();
+        SetUiBackend(nullptr);
+    }
+    // A shown window with one field; false when no window can be created here.
+    bool ShowField() {
+        Form = std::make_unique<TForm>();
+        Form->SetClientSize(300, 60);
+        Edit = Form->Create<TEdit>("Edit1");
+        Edit->SetBounds(8, 8, 280, 21);
+        try {
+            Form->Show();
+        } catch (const EOutOfResources&) {
+            return false;
+        }
+        return Edit->Peer != nullptr;
+    }
+    std::unique_ptr<TForm> Form;
+    TEdit* Edit = nullptr;
+};
+
+TEST_F(Win32BackendTest, TypedCharactersFollowEachOtherInTheField) {
+    if (!ShowField()) GTEST_SKIP() << "no display to create windows on";
+    HWND field = static_cast<HWND>(Edit->Peer);
+    for (const wchar_t ch : std::wstring(L"C:\\Папка 1")) SendMessageW(field, WM_CHAR, ch, 1);
+    EXPECT_EQ(Edit->Text(), "C:\\Папка 1");
+    // A text set by the program is shown and typing goes on after it.
+    Edit->SetText("D:\\X");
+    SendMessageW(field, EM_SETSEL, 4, 4);
+    SendMessageW(field, WM_CHAR, L'y', 1);
+    EXPECT_EQ(Edit->Text(), "D:\\Xy");
+}
+
+}  // namespace
+#endif
