@@ -112,6 +112,10 @@ TShiftState CurrentShift() {
 
 std::wstring W(const AnsiString& text) { return WinText::Wide(text); }
 
+// Wrapped text breaks a word longer than the line as an edit control does: a deep folder in
+// a message has no blank to wrap at and would otherwise run past the box and be cut off.
+constexpr UINT WrapFlags = DT_WORDBREAK | DT_EDITCONTROL;
+
 std::wstring WindowText(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -492,7 +496,7 @@ void TWin32Backend::TImpl::Paint(TWinControl& owner, HWND hwnd) {
                 HGDIOBJ old = SelectObject(dc, Font(label->Font(), dpi));
                 SetTextColor(dc, label->Enabled() ? ColorRef(label->Font().Color) : GetSysColor(COLOR_GRAYTEXT));
                 UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
-                flags |= label->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE;
+                flags |= label->WordWrap() ? WrapFlags : DT_SINGLELINE;
                 // A label sized to its text may measure a pixel short in some fonts.
                 if (label->AutoSize() && !label->WordWrap()) flags |= DT_NOCLIP;
                 if (label->Alignment() == taRightJustify) flags |= DT_RIGHT;
@@ -753,7 +757,7 @@ TSize TWin32Backend::MeasureText(const TFont& font, const AnsiString& text, int 
     const std::wstring wide = W(text.empty() ? AnsiString(" ") : text);
     RECT r{0, 0, wrapWidth > 0 ? wrapWidth : 0, 0};
     DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r,
-              DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+              DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth > 0 ? WrapFlags : DT_SINGLELINE));
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return {text.empty() ? 0 : static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)};

@@ -44,5 +44,16 @@ TEST_F(Win32BackendTest, TypedCharactersFollowEachOtherInTheField) {
     EXPECT_EQ(Edit->Text(), "D:\\Xy");
 }
 
+TEST_F(Win32BackendTest, WrappedTextBreaksAWordLongerThanItsWidth) {
+    // A message naming a deep folder: the path has no blank to wrap at.
+    if (!ShowField()) GTEST_SKIP() << "no display to create windows on";
+    TFont font;
+    const AnsiString path = "C:\\Program Files\\" + AnsiString(120, 'x');
+    const TSize line = UiBackend().MeasureText(font, "x", 0);
+    const TSize wrapped = UiBackend().MeasureText(font, "Каталог \"" + path + "\" закрыт на запись.", 200);
+    EXPECT_LE(wrapped.Width, 200);
+    EXPECT_GE(wrapped.Height, 4 * line.Height);
+}
+
 }  // namespace
 #endif
