@@ -179,7 +179,7 @@ bool OemToAnsi(std::string_view oem, AnsiString& out) {
     return ok;
 }
 
-bool Utf8ToAnsi(std::string_view utf8, AnsiString& out) {
+bool Utf8ToAnsi(std::string_view utf8, AnsiString& out, char replacement) {
     bool ok = true;
     out.clear();
     out.reserve(utf8.size());
@@ -190,7 +190,7 @@ bool Utf8ToAnsi(std::string_view utf8, AnsiString& out) {
         else ++i;
         if (b < 0) {
             ok = false;
-            out += '_';
+            out += replacement;
         } else {
             out += static_cast<char>(b);
         }

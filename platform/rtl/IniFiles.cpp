@@ -1,16 +1,54 @@
 // The settings file reader.
 #include "platform/rtl/IniFiles.h"
 
+#include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+
+namespace {
+
+constexpr char Unmappable = '?';
+
+// The text of a settings file in code page 1251. A file that begins with a byte order mark
+// is UTF-8 or UTF-16 LE, as Notepad saves them (and Windows reads the UTF-16 ones); a
+// character that code page 1251 lacks becomes "?".
+AnsiString SettingsText(const std::string& bytes) {
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        AnsiString text;
+        Utf8ToAnsi(std::string_view(bytes).substr(3), text, Unmappable);
+        return text;
+    }
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
+        AnsiString text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto u = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
+            if (u >= 0xD800 && u <= 0xDFFF) {
+                // A surrogate pair is one character outside code page 1251.
+                if (u < 0xDC00 && i + 3 < bytes.size() && (static_cast<unsigned char>(bytes[i + 3]) & 0xFC) == 0xDC)
+                    i += 2;
+                text += Unmappable;
+                continue;
+            }
+            const int b = UnicodeToCp1251(u);
+            text += b < 0 ? Unmappable : static_cast<char>(b);
+        }
+        return text;
+    }
+    return bytes;
+}
+
+}  // namespace
 
 TIniFile::TIniFile(const AnsiString& fileName) {
     if (!FileExists(fileName)) return;
     try {
-        TStringList lines;
-        lines.LoadFromFile(fileName);
-        Parse(lines.GetText());
+        TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+        std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
+        if (!bytes.empty()) file.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+        Parse(SettingsText(bytes));
     } catch (const Exception&) {
         FEntries.clear();
         FSections.clear();

@@ -1,5 +1,6 @@
 // String lists, settings files and dates.
 #include "platform/os/FileSystem.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/IniFiles.h"
@@ -66,6 +67,37 @@ TEST(IniFile, LongValuesAreCutAndMissingFilesHaveNoValues) {
     EXPECT_EQ(missing.ReadString("Main", "InstallDir", "d"), "d");
     WriteFileBytes(dir / "setup.ini", "[Main]\r\nAutoRun=1\r\n");
     EXPECT_TRUE(TIniFile(dir / "setup.ini").ReadBool("Main", "AutoRun", false));
+}
+
+TEST(IniFile, UnicodeFilesWithAByteOrderMarkAreRead) {
+    // Notepad saves a settings file as UTF-8 or UTF-16 with a byte order mark. Windows reads
+    // the UTF-16 ones, and neither kind may lose its first section to the mark.
+    const AnsiString text = "[Main]\r\nInstallDir=C:\\Программы\\X\r\nAutoRun=1\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t u : Cp1251ToUtf16(text)) {
+        utf16 += static_cast<char>(u & 0xFF);
+        utf16 += static_cast<char>(u >> 8);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"code page 1251", text},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + Cp1251ToUtf8(text)},
+        {"UTF-16 LE with its mark", utf16},
+    };
+    TScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(dir / "setup.ini", c.bytes);
+        const TIniFile ini(dir / "setup.ini");
+        EXPECT_EQ(ini.ReadString("Main", "InstallDir", ""), "C:\\Программы\\X");
+        EXPECT_TRUE(ini.ReadBool("Main", "AutoRun", false));
+    }
+    // A character that code page 1251 lacks becomes "?", which Windows allows in no folder
+    // name, so such a folder is refused rather than created under another name.
+    WriteFileBytes(dir / "setup.ini", "\xEF\xBB\xBF[Main]\r\nInstallDir=C:\\\xE4\xB8\xAD\r\n");
+    EXPECT_EQ(TIniFile(dir / "setup.ini").ReadString("Main", "InstallDir", ""), "C:\\?");
 }
 
 TEST(Dates, DosDateTimesAndDateValues) {
