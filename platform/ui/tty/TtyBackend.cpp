@@ -51,19 +51,20 @@ void TTtyBackend::Write(const AnsiString& text) {
 }
 
 bool TTtyBackend::ReadLine(AnsiString& line) {
-    if (FEndOfInput) return false;
-    std::string raw;
-    if (!std::getline(FIn, raw)) {
-        FEndOfInput = true;
-        Write("\n(конец ввода)\n");
-        return false;
+    for (;;) {
+        if (FEndOfInput) return false;
+        std::string raw;
+        if (!std::getline(FIn, raw)) {
+            FEndOfInput = true;
+            Write("\n(конец ввода)\n");
+            return false;
+        }
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (TryUtf8ToCp1251(raw, line)) return true;
+        // The program's texts and file names are in code page 1251: a line it cannot hold
+        // is asked for again rather than taken with a character changed or lost.
+        Write("В строке есть символы, которых нет в кодовой странице 1251; введите её снова.\n> ");
     }
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    if (!TryUtf8ToCp1251(raw, line)) {
-        // Not UTF-8 or not CP1251: the line cannot name anything; it is answered as unknown.
-        line.assign(1, '\x01');
-    }
-    return true;
 }
 
 int TTtyBackend::MessageBox(const TMessageBoxRequest& request) {

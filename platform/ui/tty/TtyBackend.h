@@ -35,7 +35,8 @@ public:
     AnsiString Render(TForm& form, std::vector<TAction>& actions) const;
 
 private:
-    // A line of input in CP1251; false at the end of input.
+    // A line of input in CP1251; a line that CP1251 cannot hold is refused and read again.
+    // False at the end of input.
     bool ReadLine(AnsiString& line);
     void Write(const AnsiString& text);
     void Command(TForm& form, const AnsiString& line);
