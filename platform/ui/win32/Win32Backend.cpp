@@ -572,11 +572,19 @@ LRESULT TWin32Backend::TImpl::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             } else if (c->Kind() == TControlKind::Edit && code == EN_CHANGE) {
                 const std::wstring text = WindowText(child);
                 AnsiString narrow;
-                // A character that CP1251 cannot hold is refused: the field keeps its text.
-                if (WinText::TryNarrow(text, narrow))
+                // A character that CP1251 cannot hold is refused: the field keeps its text,
+                // and the caret stays where the refused text would have ended.
+                if (WinText::TryNarrow(text, narrow)) {
                     static_cast<TEdit*>(c)->UserSetText(narrow);
-                else
-                    SetWindowTextW(child, W(c->Caption()).c_str());
+                } else {
+                    DWORD caret = 0;
+                    SendMessageW(child, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+                    const std::wstring kept = W(c->Caption());
+                    const auto refused = static_cast<DWORD>(text.size() > kept.size() ? text.size() - kept.size() : 0);
+                    SetWindowTextW(child, kept.c_str());
+                    const DWORD at = std::min<DWORD>(caret > refused ? caret - refused : 0, static_cast<DWORD>(kept.size()));
+                    SendMessageW(child, EM_SETSEL, at, static_cast<LPARAM>(at));
+                }
             } else if (c->Kind() == TControlKind::ListBox && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
                 const int item = static_cast<int>(SendMessageW(child, LB_GETCURSEL, 0, 0));
                 auto* list = static_cast<TListBox*>(c);

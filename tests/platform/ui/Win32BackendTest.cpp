@@ -42,6 +42,10 @@ TEST_F(Win32BackendTest, TypedCharactersFollowEachOtherInTheField) {
     SendMessageW(field, EM_SETSEL, 4, 4);
     SendMessageW(field, WM_CHAR, L'y', 1);
     EXPECT_EQ(Edit->Text(), "D:\\Xy");
+    // A character that code page 1251 lacks is refused, and typing goes on where it was.
+    SendMessageW(field, WM_CHAR, 0x4E2D, 1);
+    SendMessageW(field, WM_CHAR, L'z', 1);
+    EXPECT_EQ(Edit->Text(), "D:\\Xyz");
 }
 
 TEST_F(Win32BackendTest, WrappedTextBreaksAWordLongerThanItsWidth) {
