@@ -45,6 +45,9 @@ struct TSearchRec {
     int Attr = 0;
     int64_t Size = 0;
     int32_t Time = 0;    // last-write time as DOS date-time, local time
+    // On Linux: a file its owner may run (a program or script); always false on Windows,
+    // where the name says what runs.
+    bool Executable = false;
 };
 // Entries of the folder part of `pattern` whose names match its last component ("*.*" or
 // "*" for all; "?" and "*" as Windows matches them). "." and ".." are never listed. Names
@@ -78,8 +81,11 @@ int64_t FileSizeOf(const AnsiString& path);
 
 AnsiString GetCurrentDir();
 bool SetCurrentDir(const AnsiString& path);
-// Full path of the running program's own file.
+// Full path of the running program's own file; empty when CP1251 cannot hold it.
 AnsiString GetModuleFileName();
+// The same path for a message when GetModuleFileName cannot give it: "_" for each character
+// that CP1251 cannot hold.
+AnsiString ShownModuleFileName();
 // The text of the last failing call of this layer, for messages ("No such file or directory").
 AnsiString LastErrorMessage();
 
@@ -102,3 +108,22 @@ AnsiString GetSystemDir();
 // Deletes a folder with everything in it, read-only files included (they are made writable
 // first). Failures are ignored; true when the folder is gone afterwards.
 bool RemoveTree(const AnsiString& folder);
+
+// True when the path itself is a symbolic link, a junction or another reparse point (it is
+// not followed), whatever it points at, or when it points at nothing.
+bool IsLink(const AnsiString& path);
+
+// Lets a file be run as a program: on Linux the execute permission is added wherever the read
+// permission is (a program whose permission was lost in an archive); on Windows, where the
+// name says what runs, nothing changes. True when the file can be run afterwards.
+bool FileMakeExecutable(const AnsiString& path);
+
+// True when two paths are the same name as the host's file system compares names: in any
+// letter case (by the CP1251 rules) on Windows, byte for byte on Linux.
+bool SameFileName(const AnsiString& a, const AnsiString& b);
+
+// A path as a user or a file of this machine writes it, in the system's own form. On Linux
+// "/" separates folders as "\" does (a Linux user writes /opt/xr4), a run of separators is
+// one, "." parts go, and a relative path is taken from the current folder: one folder has one
+// name, whichever way it was written. On Windows the path is left as it is.
+AnsiString SystemPath(const AnsiString& path);

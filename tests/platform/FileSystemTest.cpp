@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 TEST(FileSystem, FilesAreNotFoldersAndFoldersAreNotFiles) {
     TScratchDir dir;
     WriteFileBytes(dir / "f.txt", "x");
@@ -171,3 +176,65 @@ TEST(FileSystem, ProgramAndCurrentFolder) {
     EXPECT_TRUE(DirectoryExists(GetCurrentDir()));
     EXPECT_FALSE(GetSystemDir().empty());
 }
+
+TEST(FileSystem, ProgramFileNameForMessages) {
+    // Where CP1251 holds the path, the name for messages is the name itself.
+    EXPECT_EQ(ShownModuleFileName(), GetModuleFileName());
+}
+
+TEST(FileSystem, NamesCompareAsTheHostComparesThem) {
+#ifdef _WIN32
+    EXPECT_TRUE(SameFileName("C:\\Program Files\\Каталог", "c:\\PROGRAM FILES\\КАТАЛОГ"));
+    // The system's own form is the user's on Windows.
+    EXPECT_EQ(SystemPath("C:/x//y"), "C:/x//y");
+#else
+    EXPECT_FALSE(SameFileName("\\opt\\XR4", "\\opt\\xr4"));
+#endif
+    EXPECT_TRUE(SameFileName("\\opt\\xr4", "\\opt\\xr4"));
+    EXPECT_FALSE(SameFileName("\\opt\\xr4", "\\opt\\xr5"));
+}
+
+TEST(FileSystem, ProgramsCanBeMadeRunnable) {
+    TScratchDir dir;
+    WriteFileBytes(dir / "run.sh", "#!/bin/sh\n");
+    EXPECT_TRUE(FileMakeExecutable(dir / "run.sh"));
+    EXPECT_FALSE(FileMakeExecutable(dir / "absent.sh"));
+    EXPECT_FALSE(IsLink(dir / "run.sh"));
+    EXPECT_FALSE(IsLink(dir.Path()));
+    EXPECT_FALSE(IsLink(dir / "absent.sh"));
+#ifndef _WIN32
+    // Execute where read is allowed; the listing says which files run.
+    struct Case {
+        mode_t before, after;
+    } const cases[] = {{0644, 0755}, {0600, 0700}, {0640, 0750}, {0755, 0755}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chmod(HostPath(dir / "run.sh").c_str(), c.before), 0);
+        EXPECT_TRUE(FileMakeExecutable(dir / "run.sh"));
+        struct stat st;
+        ASSERT_EQ(::stat(HostPath(dir / "run.sh").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << c.before;
+    }
+    WriteFileBytes(dir / "data.txt", "x");
+    ForceDirectories(dir / "folder");
+    std::vector<TSearchRec> entries;
+    std::vector<TUnusableEntry> unusable;
+    ASSERT_TRUE(ListFolder(dir.Path(), entries, unusable));
+    for (const std::vector<TSearchRec>& listing : {entries, FindFiles(dir / "*")}) {
+        ASSERT_EQ(listing.size(), 3u);
+        for (const TSearchRec& e : listing) EXPECT_EQ(e.Executable, e.Name == "run.sh") << e.Name;
+    }
+#endif
+}
+
+#ifndef _WIN32
+TEST(FileSystem, LinksAreSeenAsLinksNotFollowed) {
+    TScratchDir dir;
+    WriteFileBytes(dir / "file.txt", "x");
+    ForceDirectories(dir / "folder");
+    for (const char* name : {"file.txt", "folder", "nothing"})
+        ASSERT_EQ(::symlink(HostPath(dir / name).c_str(), HostPath(dir / ("to-" + AnsiString(name))).c_str()), 0);
+    for (const char* name : {"to-file.txt", "to-folder", "to-nothing"}) EXPECT_TRUE(IsLink(dir / name)) << name;
+    EXPECT_FALSE(IsLink(dir / "file.txt"));
+    EXPECT_FALSE(IsLink(dir / "folder"));
+}
+#endif

@@ -82,6 +82,33 @@ TEST(PathMap, ProgramInADriveRootThroughTheDriveTable) {
     EXPECT_FALSE(DirectoryExists("Q:\\"));
 }
 
+// A path a Linux user writes becomes the system's one name of that folder, so that the log
+// lists a file once however the folder was typed, and links get absolute targets.
+TEST(PathMap, SystemPathGivesOneNameToOneFolder) {
+    DriveTableGuard guard;
+    PathMap::SetDrive('E', "/mnt/e");
+    const AnsiString current = GetCurrentDir();
+    ASSERT_FALSE(current.empty());
+    struct Case {
+        AnsiString typed;
+        AnsiString system;
+    } const cases[] = {
+        {"/opt/xr4", "\\opt\\xr4"},
+        {"\\opt\\xr4", "\\opt\\xr4"},
+        {"//opt///xr4/", "\\opt\\xr4"},
+        {"/opt/./xr4/.", "\\opt\\xr4"},
+        {"/opt/xr4\\VORN/readme.txt", "\\opt\\xr4\\VORN\\readme.txt"},
+        {"/opt/../xr4", "\\opt\\..\\xr4"},  // ".." is left: through a link it is no text matter
+        {"/", "\\"},
+        {"E:/data//a/", "E:\\data\\a"},
+        {"E:", "E:\\"},
+        {"xr4/lib", current + "\\xr4\\lib"},
+        {"./xr4", current + "\\xr4"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SystemPath(c.typed), c.system) << c.typed;
+}
+
 TEST(Faults, InjectedFailuresReachTheCaller) {
     TScratchDir dir;
     WriteFileBytes(dir / "locked.dll", "v1");

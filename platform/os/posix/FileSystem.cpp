@@ -84,6 +84,7 @@ bool Injected(TFaultOp op, const AnsiString& path) {
 }
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+bool IsExecutableFile(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0; }
 
 // A matching that follows Windows: "*.*" and "*" match every name, "?" one character.
 bool NameMatches(const std::string& pattern, const std::string& name) {
@@ -320,6 +321,7 @@ std::vector<TSearchRec> FindFiles(const AnsiString& pattern) {
         if (name[0] == '.') rec.Attr |= faHidden;
         rec.Size = S_ISDIR(st.st_mode) ? 0 : st.st_size;
         rec.Time = PosixFiles::TimespecToDos(st.st_mtim);
+        rec.Executable = IsExecutableFile(st);
         result.push_back(rec);
     }
     ::closedir(dir);
@@ -386,6 +388,7 @@ bool ListFolder(const AnsiString& folder, std::vector<TSearchRec>& entries, std:
         if (name[0] == '.') rec.Attr |= faHidden;
         rec.Size = S_ISDIR(st.st_mode) ? 0 : st.st_size;
         rec.Time = PosixFiles::TimespecToDos(st.st_mtim);
+        rec.Executable = IsExecutableFile(st);
         entries.push_back(rec);
     }
     const int error = errno;
@@ -474,6 +477,16 @@ AnsiString GetModuleFileName() {
     return path;
 }
 
+AnsiString ShownModuleFileName() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return AnsiString();
+    AnsiString shown = ShownName(std::string(buffer, static_cast<size_t>(n)));
+    for (char& c : shown)
+        if (c == '/') c = '\\';
+    return shown;
+}
+
 AnsiString LastErrorMessage() {
     const int error = PosixFiles::LastError();
     if (error == 0) return AnsiString();
@@ -497,3 +510,52 @@ AnsiString GetSystemDir() {
     if (!UserDirs::SystemFolder(host) || !PathMap::FromHost(host, path)) return AnsiString();
     return path;
 }
+
+bool IsLink(const AnsiString& path) {
+    std::string host;
+    struct stat st;
+    return Host(path, host) && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool FileMakeExecutable(const AnsiString& path) {
+    std::string host;
+    struct stat st;
+    if (!Host(path, host) || Injected(TFaultOp::SetAttr, path) || !StatHost(host, st)) return false;
+    if (!S_ISREG(st.st_mode)) {
+        SetError(EISDIR);
+        return false;
+    }
+    // Execute where read is allowed, as chmod +x gives it under the usual masks.
+    const mode_t mode = (st.st_mode & 07777) | ((st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2);
+    if (mode != (st.st_mode & 07777) && ::chmod(host.c_str(), mode) != 0) {
+        SetError(errno);
+        return false;
+    }
+    return true;
+}
+
+AnsiString SystemPath(const AnsiString& path) {
+    if (path.empty()) return path;
+    AnsiString text = path;
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    const bool drive = text.size() >= 2 && text[1] == ':' && UpCaseAscii(text[0]) >= 'A' && UpCaseAscii(text[0]) <= 'Z';
+    if (!drive && text[0] != '\\') {
+        const AnsiString current = GetCurrentDir();
+        if (!current.empty()) text = current + "\\" + text;
+    }
+    const size_t start = text.size() >= 2 && text[1] == ':' ? 2 : 0;
+    AnsiString result = text.substr(0, start);
+    for (size_t i = start; i < text.size();) {
+        size_t end = text.find('\\', i);
+        if (end == AnsiString::npos) end = text.size();
+        const AnsiString part = text.substr(i, end - i);
+        if (!part.empty() && part != ".") result += "\\" + part;
+        i = end + 1;
+    }
+    // A drive's root, or the file system's, keeps its one separator.
+    if (result.size() == start) result += '\\';
+    return result;
+}
+
+bool SameFileName(const AnsiString& a, const AnsiString& b) { return a == b; }

@@ -224,6 +224,13 @@ AnsiString GetModuleFileName() {
     return out;
 }
 
+AnsiString ShownModuleFileName() {
+    std::wstring buffer(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    buffer.resize(n);
+    return ShownName(buffer);
+}
+
 AnsiString LastErrorMessage() { return gLastError ? WinText::ErrorText(gLastError) : AnsiString(); }
 
 int GetDriveType(const AnsiString& root) { return static_cast<int>(GetDriveTypeW(WinText::Wide(root).c_str())); }
@@ -244,3 +251,14 @@ AnsiString GetSystemDir() {
     if (n > 0 && n <= MAX_PATH) WinText::TryNarrow(std::wstring(buffer, n), out);
     return out;
 }
+
+bool IsLink(const AnsiString& path) {
+    const DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool FileMakeExecutable(const AnsiString& path) { return FileExists(path); }
+
+AnsiString SystemPath(const AnsiString& path) { return path; }
+
+bool SameFileName(const AnsiString& a, const AnsiString& b) { return AnsiSameText(a, b); }
