@@ -291,6 +291,12 @@ void TInstF3::DeleteTree(const AnsiString& folder) {
 
 void TInstF3::CreateGroupFolder() {
     const TPackageDescription& p = PackageDescription;
+    // Without a Programs folder the group would be a folder at the root of the drive or of
+    // the file system: it is a group that could not be made.
+    if (p.ProgramsDir.empty()) {
+        GroupError = GroupErrorText(p.GroupSubdir);
+        return;
+    }
     const AnsiString group = p.ProgramsDir + p.GroupSubdir;
     if (DirectoryExists(group)) return;
     if (CreateDir(group))
@@ -306,12 +312,17 @@ void TInstF3::CreateShortcuts() {
     for (int i = 0; i < p.Shortcuts.Count; ++i) {
         const TLink& link = p.Shortcuts[i];
         const AnsiString folder = AnsiUpperCase(link.Folder);
+        // Without a Programs folder the group's records name the group alone, a folder at the
+        // root: they are the group's, and fail with it.
+        const bool groupWithoutPrograms = programs.empty() && folder == AnsiUpperCase(p.GroupSubdir);
         if (folder == desktop && !Settings.Desktop) continue;
-        if (!programs.empty() && folder.find(programs) != AnsiString::npos && !Settings.StartMenu) continue;
+        if ((groupWithoutPrograms || (!programs.empty() && folder.find(programs) != AnsiString::npos)) &&
+            !Settings.StartMenu)
+            continue;
         if (FileExists(link.Target)) {
             const AnsiString L = link.Folder + "\\" + link.Caption + ".lnk";
             bool made = false;
-            if (DirectoryExists(link.Folder) && FRollback->KeepCopy(L)) {
+            if (!groupWithoutPrograms && DirectoryExists(link.Folder) && FRollback->KeepCopy(L)) {
                 made = CreateShortcut(link.Target, link.Arguments, link.WorkDir, L);
                 if (made)
                     FRollback->Created(L);

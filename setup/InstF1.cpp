@@ -227,7 +227,8 @@ void TInstF1::Button4Click(TObject*) {
         return;
     }
 
-    p.InstallDir = Edit1->Text();
+    // One folder has one name in the log and the links, however a Linux user typed it.
+    p.InstallDir = SystemPath(Edit1->Text());
     if (!p.InstallDir.empty() && p.InstallDir.back() == '\\') p.InstallDir.pop_back();
     // Left open by the design: an empty field would make every later test name the root of
     // the current drive. The general error report shows this.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #ifndef _WIN32
+#include "platform/os/posix/Faults.h"
 #include "tests/common/HostTools.h"
 
 #include <sys/stat.h>
@@ -89,6 +90,43 @@ TEST_F(FinishTest, TheGroupFailingHidesTheShortcutListEvenWithADesktopFailure) {
                                      "Не удалось создать программную группу \"VORN for Zat\".\r\n" +
                                          kClosing);
     EXPECT_EQ(ReadFileBytes(LogPath()), PlacedLines());
+}
+
+// The package composes the group's folder from the Programs folder; where there is none, that
+// is the group alone, a folder at the root of the drive or of the file system. Nothing is
+// made there: the group fails and its shortcuts are failed shortcuts; with the Start menu
+// switched off they are left out as ever.
+TEST_F(FinishTest, WithoutAProgramsFolderNothingIsMadeAtTheRoot) {
+    TPackageDescription& p = PackageDescription;
+    p.ProgramsDir.clear();
+    p.Shortcuts.Count = 0;
+    AddShortcuts();
+    ASSERT_EQ(p.Shortcuts[0].Folder, "\\VORN for Zat");
+#ifndef _WIN32
+    // Whatever the run tries to make outside its scratch folder is recorded and refused.
+    std::vector<AnsiString> outside;
+    Faults::Set([&](TFaultOp op, const AnsiString& path) {
+        const bool makes = op == TFaultOp::CreateDir || op == TFaultOp::Create || op == TFaultOp::Copy;
+        if (!makes || path.starts_with(Dir.Path() + "\\")) return false;
+        outside.push_back(path);
+        return true;
+    });
+#endif
+    for (const bool startMenu : {true, false}) {
+        SCOPED_TRACE(startMenu ? "Start menu on" : "Start menu off");
+        Settings.StartMenu = startMenu;
+        EXPECT_EQ(Run(), startMenu ? ExitInstalledWithProblems : ExitInstalled);
+        EXPECT_EQ(InstF3->GroupError, startMenu ? "Не удалось создать программную группу \"VORN for Zat\".\r\n" : "");
+        EXPECT_EQ(InstF3->FailedShortcuts, startMenu ? "\"\\VORN for Zat\\Readme\", " : "");
+        EXPECT_TRUE(FileExists(DesktopLink()));
+        EXPECT_FALSE(DirectoryExists("\\VORN for Zat"));
+        Application->DestroyForms();
+        Driver->Boxes.clear();
+        DeleteFile(DesktopLink());
+    }
+#ifndef _WIN32
+    EXPECT_TRUE(outside.empty()) << outside.front();
+#endif
 }
 
 TEST_F(FinishTest, ARepeatedInstallationMergesTheLog) {

@@ -83,6 +83,11 @@ protected:
 
     // Shows the run window as the setup window does; the run ends the program.
     int Run() {
+        // A run appends the folders it made to CreateDirs, upper-cased as the design has it;
+        // a later run of the same test starts from the package's own list again, or it would
+        // make those names anew (on Linux an upper-cased path is another folder: /TMP/...).
+        if (FCreateDirs < 0) FCreateDirs = PackageDescription.CreateDirs.Count;
+        PackageDescription.CreateDirs.Count = FCreateDirs;
         Application->CreateForm(InstF3);
         if (BeforeRun) BeforeRun(*InstF3);
         InstF3->ShowModal();
@@ -123,4 +128,7 @@ protected:
     TScratchDir Dir;
     TTestDriver* Driver = nullptr;
     std::function<void(TInstF3&)> BeforeRun;
+
+private:
+    int FCreateDirs = -1;
 };

@@ -4,8 +4,12 @@
 #include "platform/rtl/DateUtils.h"
 #include "tests/setup/SetupFixture.h"
 
+#include "install/ArchivePassword.h"
+#include "tests/common/ZipWriter.h"
+
 #ifndef _WIN32
 #include "platform/os/posix/Faults.h"
+#include "tests/common/HostTools.h"
 #endif
 
 namespace {
@@ -115,7 +119,14 @@ TEST_F(SetupTest, TrailingBackslashOfTheFolderFieldIsRemovedOnce) {
     const AnsiString target = Dir / "Programs\\X";
     struct Case {
         AnsiString typed, installDir;
-    } cases[] = {{target + "\\", target}, {target + "\\\\", target + "\\"}, {target, target}};
+    } cases[] = {{target + "\\", target},
+#ifdef _WIN32
+                 {target + "\\\\", target + "\\"},
+#else
+                 // On Linux a run of separators is one (SystemPath): one folder, one name.
+                 {target + "\\\\", target},
+#endif
+                 {target, target}};
     for (const Case& c : cases) {
         Application->DestroyForms();  // the run window of the last action ended the program
         TInstF1& again = StartAndShow();
@@ -368,3 +379,44 @@ TEST_F(SetupTest, ExcludeDirNamesUncheckComponentsOrGoIntoExcludedNames) {
     EXPECT_EQ(ExcludedNames->Lines, (std::vector<AnsiString>{"SAMPLES", "DOCS", "ПРИМЕРЫ", "EXTRA"}));
     EXPECT_EQ(Driver->ModalForms, std::vector<TForm*>{InstF3});  // no selection dialog
 }
+
+#ifndef _WIN32
+// A Linux user types the folder as Linux writes it: the installation names it in the system's
+// form, so a later installation into the same folder typed the other way lists each file once
+// in the log, and the links name their targets without the current folder in front.
+TEST_F(SetupTest, AFolderTypedWithSlashesIsTheSameFolderInTheLogAndTheLinks) {
+    UsePackage([](TPackageDescription& p) { p.RequiredFiles.Count = 0; });
+    ZipFixture::TFixtureArchive volume;
+    for (const char* name : {"VORNforZat/XRforZat.chm", "VORNforZat/readme.txt", "LIB/xrtasks.dat"}) {
+        ZipFixture::TFixtureEntry e;
+        e.Name = name;
+        e.Data = name;
+        e.Password = ArchivePassword;
+        volume.Entries.push_back(e);
+    }
+    WriteFileBytes(Dist() + "\\setup.dat", ZipFixture::BuildZip(volume).Bytes);
+    const AnsiString target = Dir / "XR4";
+    const AnsiString log = target + "\\UNINST\\vornforzat1_0.log";
+    const AnsiString link = Dir / "programs\\VORN for Zat\\VORN for Zat Readme.lnk";
+    ForceDirectories(Dir / "programs");
+    for (const AnsiString& typed : {AnsiString(HostPath(target)) + "/", target}) {
+        SCOPED_TRACE(typed);
+        Application->DestroyForms();
+        TInstF1& f = StartAndShow();
+        TTestDriver::Type(*f.Edit1, typed);
+        TTestDriver::Click(*f.Button4);
+        ASSERT_EQ(InstallExitStatus(), ExitInstalled) << BoxTexts().back();
+        EXPECT_EQ(PackageDescription.InstallDir, target);
+        AnsiString expected;
+        for (const char* line : {"VORNforZat\\XRforZat.chm", "VORNforZat\\readme.txt", "LIB\\xrtasks.dat"})
+            expected += target + "\\" + line + "\r\n";
+        expected += Dir / "programs\\VORN for Zat\\XR for Zat Info.lnk\r\n" + link + "\r\n";
+        const std::string written = ReadFileBytes(log);
+        EXPECT_EQ(written.substr(written.find("\r\n") + 2), expected);
+        // The link's local base path, in CP1251, is the target in the system's form.
+        const std::string bytes = ReadFileBytes(link);
+        EXPECT_NE(bytes.find(target + "\\VORNforZat\\readme.txt"), std::string::npos);
+        EXPECT_EQ(bytes.find(GetCurrentDir() + "\\"), std::string::npos);
+    }
+}
+#endif

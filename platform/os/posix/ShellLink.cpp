@@ -63,10 +63,9 @@ bool TShellLink::Create() {
 
 bool TShellLink::SetPath(const AnsiString& target) {
     if (!FImpl->Created || target.empty()) return false;
-    AnsiString full = target;
-    // Windows makes a relative target absolute against the current folder.
-    if (full[0] != '\\' && !(full.size() >= 2 && full[1] == ':')) full = IncludeTrailingBackslash(GetCurrentDir()) + full;
-    FImpl->Data.Target = full;
+    // Windows makes a relative target absolute against the current folder; a target written
+    // with "/" is an absolute Linux path, not a relative one.
+    FImpl->Data.Target = SystemPath(target);
     return true;
 }
 
@@ -78,7 +77,7 @@ bool TShellLink::SetArguments(const AnsiString& arguments) {
 
 bool TShellLink::SetWorkingDirectory(const AnsiString& folder) {
     if (!FImpl->Created) return false;
-    FImpl->Data.WorkingDir = folder;
+    FImpl->Data.WorkingDir = folder.empty() ? folder : SystemPath(folder);
     return true;
 }
 
