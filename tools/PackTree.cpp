@@ -106,3 +106,21 @@ bool ReadPackTree(const AnsiString& folder, std::vector<TPackItem>& items, std::
     items.insert(items.end(), walk.Files.begin(), walk.Files.end());
     return problems.size() == before;
 }
+
+AnsiString OwnNameProblem(const AnsiString& name, const AnsiString& logFileName) {
+    const size_t slash = name.find('\\');
+    const AnsiString top = AnsiUpperCase(name.substr(0, slash));
+    const bool topLevel = slash == AnsiString::npos || slash + 1 == name.size();
+    const AnsiString upper = AnsiUpperCase(name);
+    const AnsiString log = AnsiUpperCase("UNINST\\" + logFileName);
+    if (!logFileName.empty() && (upper == log || upper == log + ".NEW"))
+        return "the installation log, the uninstaller's list of what to delete: the setup program writes it";
+    if (!topLevel) return AnsiString();
+    if (top == "TEMP") return "the setup program's staging folder, deleted with what it holds after each run";
+    if (top == "UNINST") return "the setup program's folder of the installation log and the uninstaller's shortcut";
+    if (top == "$$TFILE$.TMP") return "the file the setup program makes and deletes to test the target folder";
+    if (top.starts_with("$$BACKUP$") &&
+        top.find_first_not_of("0123456789", std::string_view("$$BACKUP$").size()) == AnsiString::npos)
+        return "the setup program's folder of copies of the files a run replaces";
+    return AnsiString();
+}

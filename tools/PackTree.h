@@ -33,3 +33,11 @@ bool ReadPackTree(const AnsiString& folder, std::vector<TPackItem>& items, std::
 // The problem with one entry name (a folder's ends with "\"), or an empty text: the reader's
 // rules for unsafe names, and no colon at all (a folder walk has no drive letters).
 AnsiString PackNameProblem(const AnsiString& name);
+
+// The problem with an entry name that the setup program keeps for itself in the target
+// folder, or an empty text: the staging folder TEMP (deleted with what it holds), UNINST
+// (the installation log, the uninstaller's list, which such an entry would overwrite, and
+// its shortcut), the folders of the run's copies of replaced files ($$backup$, $$backup$2,
+// ...) and the write test's file. Top-level names only, in any letter case; a name below
+// one of those folders is covered by the folder's own problem, except the log itself.
+AnsiString OwnNameProblem(const AnsiString& name, const AnsiString& logFileName);

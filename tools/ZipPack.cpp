@@ -277,7 +277,11 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
 
     std::vector<TPackItem> items;
     std::vector<AnsiString> problems;
-    if (!ReadPackTree(a.Folder, items, problems)) {
+    const bool readable = ReadPackTree(a.Folder, items, problems);
+    for (const TPackItem& item : items)
+        if (const AnsiString own = OwnNameProblem(item.Name, target.LogFileName); !own.empty())
+            problems.push_back(item.Name + ": " + own);
+    if (!readable || !problems.empty()) {
         for (const AnsiString& p : problems) console.Err("zipvol: pack: " + Shown(a.Folder + ": " + p) + "\n");
         console.Err("zipvol: pack: nothing written: the setup program could not install " +
                     Plural(static_cast<int64_t>(problems.size()), "entry", "entries") + " as they are\n");

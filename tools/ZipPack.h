@@ -16,6 +16,7 @@ class TZipVolConsole;
 struct TPackTarget {
     AnsiString ProductName;
     int VolumeCount = 0;  // 0: this zipvol knows no package and packs nothing
+    AnsiString LogFileName;  // the installation log's name in UNINST, which no entry may take
 };
 
 // Entries one volume can hold: the reader's lists grow in steps that end at this capacity.

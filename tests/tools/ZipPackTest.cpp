@@ -8,6 +8,7 @@
 #include "tests/common/HostTools.h"
 #include "tests/common/TestPaths.h"
 #include "tools/EntryEncoder.h"
+#include "tools/PackTree.h"
 #include "tools/ZipPack.h"
 #include "tools/ZipVolCommand.h"
 #include "tools/ZipVolumeWriter.h"
@@ -42,8 +43,8 @@ std::string Arg(const AnsiString& path) {
 #endif
 }
 
-const TPackTarget OneVolume{"VORN for Zat", 1};
-const TPackTarget ThreeVolumes{"VORN for Zat", 3};
+const TPackTarget OneVolume{"VORN for Zat", 1, "vornforzat1_0.log"};
+const TPackTarget ThreeVolumes{"VORN for Zat", 3, "vornforzat1_0.log"};
 
 int Pack(TConsole& c, const TPackTarget& target, const AnsiString& folder, const AnsiString& out,
          std::vector<AnsiString> more = {}) {
@@ -339,6 +340,35 @@ TEST(ZipPack, VolumeSizesAndNameRules) {
     for (const auto& [name, problem] : names) EXPECT_EQ(PackNameProblem(name), problem) << name;
 }
 
+// The names the setup program keeps for itself in the target folder, at the top only.
+TEST(ZipPack, TheSetupProgramsOwnNamesAreRefusedAtTheTop) {
+    struct Case {
+        const char* name;
+        const char* problem;  // the start of it; empty: the name is the package's to use
+    } const cases[] = {
+        {"TEMP\\", "the setup program's staging folder"},
+        {"Temp", "the setup program's staging folder"},
+        {"temp\\a.txt", ""},  // named with its folder
+        {"TEMP2\\", ""},
+        {"docs\\TEMP\\", ""},
+        {"UNINST\\", "the setup program's folder of the installation log"},
+        {"UNINST\\readme.txt", ""},
+        {"UNINST\\vornforzat1_0.log", "the installation log"},
+        {"uninst\\VORNFORZAT1_0.LOG.new", "the installation log"},
+        {"$$backup$\\", "the setup program's folder of copies"},
+        {"$$BACKUP$12\\", "the setup program's folder of copies"},
+        {"$$backup$x\\", ""},
+        {"$$tfile$.tmp", "the file the setup program makes and deletes"},
+    };
+    for (const Case& c : cases) {
+        const AnsiString problem = OwnNameProblem(c.name, "vornforzat1_0.log");
+        if (*c.problem)
+            EXPECT_TRUE(problem.starts_with(c.problem)) << c.name << ": " << problem;
+        else
+            EXPECT_EQ(problem, "") << c.name;
+    }
+}
+
 // Each refusal names the problem, exits with 2 and leaves OUTDIR as it was: the old volume
 // byte for byte, nothing new beside it.
 TEST(ZipPack, RefusalsLeaveTheOldVolumes) {
@@ -405,6 +435,20 @@ TEST(ZipPack, RefusalsLeaveTheOldVolumes) {
              RunHost("touch " + ShellQuote(HostPath(pkg) + "/\xE4\xB8\xAD.txt"));
          },
          OneVolume, {}, "_.txt: a name that code page 1251 cannot hold", true},
+        {"the setup program's staging folder",
+         [](const AnsiString& pkg) {
+             MakePackage(pkg);
+             ForceDirectories(pkg + "\\Temp");
+             WriteFileBytes(pkg + "\\Temp\\a.txt", "x");
+         },
+         OneVolume, {}, "Temp/: the setup program's staging folder, deleted with what it holds", false},
+        {"the installation log",
+         [](const AnsiString& pkg) {
+             MakePackage(pkg);
+             ForceDirectories(pkg + "\\uninst");
+             WriteFileBytes(pkg + "\\uninst\\VornForZat1_0.log", "a log of the package's own");
+         },
+         OneVolume, {}, "uninst/VornForZat1_0.log: the installation log, the uninstaller's list", false},
         {"a file of 2 GiB",
          [](const AnsiString& pkg) {
              MakePackage(pkg);
