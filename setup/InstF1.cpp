@@ -143,6 +143,17 @@ void TInstF1::FormCreate(TObject*) {
 
     BuildDataFileName();
 
+    // A program whose path CP1251 cannot hold cannot name its volumes either: the message
+    // names the path (with "_" for what it cannot show), not a volume ".dat" without a name.
+    if (StartupServices().ModuleFileName().empty()) {
+        MessageDlg("Путь к программе установки \"" + StartupServices().ShownModuleFileName() +
+                       "\" содержит символы, которых нет в кодовой странице 1251.\r\n" + "Выполнить установку " +
+                       p.ProductNounGenitive + " " + p.ProductName + " невозможно.",
+                   mtError, mbOK);
+        SetWindowState(wsMinimized);
+        Application->Terminate();
+        return;
+    }
     for (int n = 1; n <= p.VolumeCount; ++n) {
         if (!FileExists(VolumeFileName(n))) {
             MessageDlg("Не найден файл " + VolumeDisplayName(n) + ".\r\n" + "Выполнить установку " +

@@ -21,6 +21,7 @@ const AnsiString StartDirMacro = "%STARTDIR%";
 TStartupServices PlatformServices() {
     TStartupServices s;
     s.ModuleFileName = [] { return GetModuleFileName(); };
+    s.ShownModuleFileName = [] { return ShownModuleFileName(); };
     s.ReadProgramFilesValue = [](AnsiString& value) {
         try {
             return RegKeyExists(TRegistryRoot::LocalMachine, ProgramFilesKey) &&
@@ -72,8 +73,10 @@ AnsiString FindProgramFilesDir() {
 
 void ReadSettings() {
     Settings = TSettings();
-    const AnsiString fileName = ChangeFileExt(StartupServices().ModuleFileName(), ".ini");
-    if (!FileExists(fileName)) return;
+    // A program that cannot name its own file has no settings file (not ".ini" of the current folder).
+    const AnsiString module = StartupServices().ModuleFileName();
+    const AnsiString fileName = ChangeFileExt(module, ".ini");
+    if (module.empty() || !FileExists(fileName)) return;
     try {
         const TIniFile ini(fileName);
         Settings.InstallDir = ini.ReadString("Main", "InstallDir", "");

@@ -140,7 +140,10 @@ extern std::unique_ptr<TStringList> ExcludedNames;
 // What the startup asks of the machine. Each member defaults to the platform's service;
 // tests replace them (a program in a drive's root, a machine without the registry value).
 struct TStartupServices {
+    // Empty when CP1251 cannot hold the path; ShownModuleFileName then names it for a message
+    // ("_" for each such character).
     std::function<AnsiString()> ModuleFileName;
+    std::function<AnsiString()> ShownModuleFileName;
     // The program files value of the registry; false when the key or value is missing or
     // cannot be read.
     std::function<bool(AnsiString& value)> ReadProgramFilesValue;

@@ -39,6 +39,28 @@ TEST_F(SetupTest, MissingVolumeEndsTheProgramWithItsMessage) {
     EXPECT_EQ(Driver->Boxes[0].Text, "Не найден файл setup.dat2.\r\nВыполнить установку задачника VORN for Zat невозможно.");
 }
 
+// A program in a folder whose name CP1251 cannot hold cannot name its own file: the message
+// names that path as far as it can, rather than a volume ".dat" without a name, and no settings
+// file of the current folder is read in its place.
+TEST_F(SetupTest, AProgramPathThatCp1251CannotHoldIsNamed) {
+    StartupServices().ModuleFileName = [] { return AnsiString(); };
+    StartupServices().ShownModuleFileName = [this] { return Dir / "__\\setup.exe"; };
+    const AnsiString current = GetCurrentDir();
+    ASSERT_TRUE(SetCurrentDir(Dir.Path()));
+    WriteFileBytes(Dir / ".ini", "[Main]\nInstallDir=C:\\Elsewhere\n");
+    TInstF1& f = StartSetup();
+    SetCurrentDir(current);
+    ASSERT_EQ(Driver->Boxes.size(), 1u);
+    EXPECT_EQ(Driver->Boxes[0].Type, mtError);
+    EXPECT_EQ(Driver->Boxes[0].Text, "Путь к программе установки \"" + Dir / "__\\setup.exe" +
+                                         "\" содержит символы, которых нет в кодовой странице 1251.\r\n"
+                                         "Выполнить установку задачника VORN for Zat невозможно.");
+    EXPECT_EQ(f.WindowState(), wsMinimized);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(InstF2, nullptr);
+    EXPECT_EQ(Settings.InstallDir, "");
+}
+
 TEST_F(SetupTest, CreationFillsTheWindow) {
     WriteVolume();
     TDateParts date;
