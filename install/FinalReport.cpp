@@ -31,9 +31,9 @@ AnsiString FinalReportText(const TRunFailures& failures, const TReportFacts& fac
     AnsiString m = "Установка " + product + " завершена.\r\n";
     if (failures.GroupError.empty()) {
         if (groupSentence) m += group + "\r\n";
-        m += updates + creates + shortcuts;
+        m += updates + creates + failures.RegistryError + shortcuts;
     } else {
-        m += updates + creates + failures.GroupError;
+        m += updates + creates + failures.RegistryError + failures.GroupError;
     }
     m += "Из-за указанных проблем " + facts.ProductNoun + " " + facts.ProductName +
          " может работать не вполне корректно.\r\n" + "Рекомендуется перезагрузить компьютер и повторно выполнить установку " +

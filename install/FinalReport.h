@@ -11,8 +11,10 @@ struct TRunFailures {
     AnsiString FailedCreates;
     AnsiString FailedShortcuts;
     AnsiString GroupError;
+    // The registry could not be read when the associations were registered (a whole text).
+    AnsiString RegistryError;
     // The installation had problems.
-    bool Any() const { return !(FailedUpdates + FailedCreates + GroupError + FailedShortcuts).empty(); }
+    bool Any() const { return !(FailedUpdates + FailedCreates + GroupError + FailedShortcuts + RegistryError).empty(); }
 };
 
 struct TReportFacts {

@@ -148,6 +148,7 @@ void TInstF3::FormShow(TObject*) {
     FailedCreates.clear();
     FailedShortcuts.clear();
     GroupError.clear();
+    RegistryError.clear();
     FRollback = std::make_unique<TRollback>(TRollback::FreeBackupFolder(p.InstallDir));
     StartInstallLog();
     Finished = false;
@@ -362,7 +363,9 @@ void TInstF3::FinishInstallation() {
     Label1->SetCaption(p.RunCaption + ": создание ярлыков...");
     for (int i = 0; i < p.Associations.Count; ++i) {
         const TFileExt& a = p.Associations[i];
-        RegisterAssociation(a.Extension, a.ProgramDir, a.ProgramFile, a.Description, a.IconIndex);
+        AnsiString unreadable;
+        RegisterAssociation(a.Extension, a.ProgramDir, a.ProgramFile, a.Description, a.IconIndex, &unreadable);
+        if (!unreadable.empty() && RegistryError.empty()) RegistryError = RegistryErrorText(unreadable);
     }
     if (Settings.StartMenu) CreateGroupFolder();
     CreateShortcuts();

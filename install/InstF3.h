@@ -42,6 +42,8 @@ public:
     AnsiString FailedCreates;
     AnsiString FailedShortcuts;
     AnsiString GroupError;
+    // The registry could not be read for the associations (RegistryErrorText).
+    AnsiString RegistryError;
     bool Finished = false;
 
     // The whole run, on the first activation only.
@@ -67,7 +69,9 @@ public:
     bool IsKeepFile(const AnsiString& E) const;
 
     // The failure texts as the final report takes them.
-    TRunFailures Failures() const { return {FailedUpdates, FailedCreates, FailedShortcuts, GroupError}; }
+    TRunFailures Failures() const {
+        return {FailedUpdates, FailedCreates, FailedShortcuts, GroupError, RegistryError};
+    }
     // The text of the final report as the finishing steps compose it.
     AnsiString FinalReport() const;
 

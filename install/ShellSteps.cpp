@@ -8,7 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 void RegisterAssociation(const AnsiString& Extension, const AnsiString& ProgramDir, const AnsiString& ProgramFile,
-                         const AnsiString& Description, int32_t IconIndex) {
+                         const AnsiString& Description, int32_t IconIndex, AnsiString* unreadableRegistry) {
     const AnsiString program = ProgramDir + "\\" + ProgramFile;
     const std::pair<AnsiString, AnsiString> keys[] = {
         {"." + Extension, Extension},
@@ -20,6 +20,9 @@ void RegisterAssociation(const AnsiString& Extension, const AnsiString& ProgramD
     };
     try {
         for (const auto& [key, value] : keys) RegWriteDefaultValue(TRegistryRoot::ClassesRoot, key, value);
+    } catch (const ERegistryUnreadable& e) {
+        // Not one key refused: nothing can be registered, and the user must hear why.
+        if (unreadableRegistry) *unreadableRegistry = e.Message;
     } catch (const Exception&) {
         // The record ends here; the others are still registered.
     }
@@ -38,6 +41,10 @@ bool CreateShortcut(const AnsiString& target, const AnsiString& arguments, const
 
 bool StartProgram(const AnsiString& program, const AnsiString& params, const AnsiString& workDir, int ShowMode) {
     return StartShellProgram(program, params, workDir, ShowModeOf(ShowMode));
+}
+
+AnsiString RegistryErrorText(const AnsiString& message) {
+    return "Не удалось зарегистрировать типы файлов. Ошибка при чтении реестра: " + message + "\r\n";
 }
 
 AnsiString GroupErrorText(const AnsiString& groupSubdir) {

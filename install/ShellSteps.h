@@ -12,9 +12,10 @@
 constexpr size_t ShortcutNameUnits = 200;
 
 // Writes the six keys of one association under HKEY_CLASSES_ROOT; the first failing write
-// ends it, silently.
+// ends it, silently, unless the registry as a whole cannot be read (on Linux a registry file
+// that is not REGEDIT4): its message then goes to *unreadableRegistry, for the final report.
 void RegisterAssociation(const AnsiString& Extension, const AnsiString& ProgramDir, const AnsiString& ProgramFile,
-                         const AnsiString& Description, int32_t IconIndex);
+                         const AnsiString& Description, int32_t IconIndex, AnsiString* unreadableRegistry = nullptr);
 
 // Makes the shortcut file `linkPath` to `target`; false when any step fails.
 bool CreateShortcut(const AnsiString& target, const AnsiString& arguments, const AnsiString& workDir,
@@ -26,3 +27,5 @@ bool StartProgram(const AnsiString& program, const AnsiString& params, const Ans
 
 // GroupError's text for the group folder GroupSubdir.
 AnsiString GroupErrorText(const AnsiString& groupSubdir);
+// The final report's text for a registry that could not be read, with its message.
+AnsiString RegistryErrorText(const AnsiString& message);

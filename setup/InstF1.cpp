@@ -210,6 +210,10 @@ void TInstF1::FinishCreation() {
         }
     }
     if (!Settings.InstallDir.empty()) Edit1->SetText(Settings.InstallDir);
+    if (!StartupRegistryError.empty())
+        MessageDlg("Ошибка при чтении реестра: " + StartupRegistryError +
+                       "\r\nКаталог для установки предложен без учёта реестра.",
+                   mtWarning, mbOK);
 }
 
 void TInstF1::FormShow(TObject*) {

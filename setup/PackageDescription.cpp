@@ -9,6 +9,7 @@
 
 TPackageDescription PackageDescription;
 TSettings Settings;
+AnsiString StartupRegistryError;
 std::unique_ptr<TStringList> ExcludedNames;
 
 namespace {
@@ -26,6 +27,8 @@ TStartupServices PlatformServices() {
         try {
             return RegKeyExists(TRegistryRoot::LocalMachine, ProgramFilesKey) &&
                    RegReadString(TRegistryRoot::LocalMachine, ProgramFilesKey, "ProgramFilesDir", value);
+        } catch (const ERegistryUnreadable&) {
+            throw;  // not one value: the registry itself, which the user must hear of
         } catch (const ERegistryException&) {
             return false;  // an unreadable value counts as a missing one
         }
@@ -59,7 +62,14 @@ void ResetStartupServices() { StartupServices() = PlatformServices(); }
 
 AnsiString FindProgramFilesDir() {
     AnsiString value;
-    if (!StartupServices().ReadProgramFilesValue(value)) value.clear();
+    StartupRegistryError.clear();
+    try {
+        if (!StartupServices().ReadProgramFilesValue(value)) value.clear();
+    } catch (const ERegistryUnreadable& e) {
+        // The drives decide, as for a missing value; the setup window says why.
+        StartupRegistryError = e.Message;
+        value.clear();
+    }
     if (value.empty()) {
         for (char drive = 'C'; drive <= 'Z'; ++drive) {
             const AnsiString folder = AnsiString(1, drive) + ":\\Program Files";

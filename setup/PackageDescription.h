@@ -133,6 +133,10 @@ struct TSettings {
 
 extern TPackageDescription PackageDescription;
 extern TSettings Settings;
+// The message of a registry that the startup could not read at all (on Linux a registry file
+// that is not REGEDIT4), empty when it could: the setup window shows it, since the proposed
+// folder was then found without the registry.
+extern AnsiString StartupRegistryError;
 // Upper-case top-level folder names whose files are not installed; created by the Install
 // action, freed when the setup window closes.
 extern std::unique_ptr<TStringList> ExcludedNames;
@@ -145,7 +149,7 @@ struct TStartupServices {
     std::function<AnsiString()> ModuleFileName;
     std::function<AnsiString()> ShownModuleFileName;
     // The program files value of the registry; false when the key or value is missing or
-    // cannot be read.
+    // cannot be read. Raises ERegistryUnreadable when the registry as a whole cannot be read.
     std::function<bool(AnsiString& value)> ReadProgramFilesValue;
     std::function<bool(TSpecialFolder folder, AnsiString& path)> SpecialFolder;
     std::function<AnsiString()> SystemDir;

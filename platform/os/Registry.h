@@ -7,6 +7,9 @@
 enum class TRegistryRoot { ClassesRoot, CurrentUser, LocalMachine };
 
 SETUP_EXCEPTION_CLASS(ERegistryException, Exception);
+// The registry as a whole cannot be read (on Linux: the registry file cannot be read, or is not
+// REGEDIT4 text, its line named in the message), as opposed to one key or value that fails.
+SETUP_EXCEPTION_CLASS(ERegistryUnreadable, ERegistryException);
 
 // Keys are paths below the root, their parts separated by backslashes; one leading backslash
 // ("\\SOFTWARE\\Microsoft") is allowed and means the same as none. Names of keys and values

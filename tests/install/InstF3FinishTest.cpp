@@ -31,6 +31,9 @@ protected:
         AddShortcuts();
         WriteVolume(1, {Entry("docs/readme.txt", "read me"), Entry("bin/tool.exe", "MZ")});
     }
+    static AnsiString GroupSentence() {
+        return "Ярлыки задачника VORN for Zat помещены в группу \"VORN for Zat\" раздела \"Программы\" меню \"Пуск\".";
+    }
     AnsiString GroupLink() const { return PackageDescription.ProgramsDir + "\\VORN for Zat\\Readme.lnk"; }
     AnsiString DesktopLink() const { return PackageDescription.DesktopDir + "\\Tool.lnk"; }
     AnsiString PlacedLines() const {
@@ -149,6 +152,28 @@ TEST_F(FinishTest, AnAssociationIsRegisteredWithItsIconIndex) {
     EXPECT_TRUE(RegReadString(TRegistryRoot::ClassesRoot, "vrz\\Shell\\Open\\command", "", command));
     EXPECT_EQ(command, "\"" + Target("bin\\tool.exe") + "\" \"%1\"");
 }
+
+#ifndef _WIN32
+// A registry file that is not REGEDIT4 cannot take an association: the installation says so
+// in its report, with the file's line, and leaves the file as it was.
+TEST_F(FinishTest, ARegistryFileThatIsNotRegedit4IsNamedInTheReport) {
+    const AnsiString registry = Home / ".config\\vornsetup\\registry.reg";
+    ForceDirectories(ExtractFileDir(registry));
+    const std::string broken = "REGEDIT4\n[HKEY_CLASSES_ROOT\\.txt]\nvalue=1\n";
+    WriteFileBytes(registry, broken);
+    PackageDescription.Associations.Add({"vrz", "%InstallDir%\\bin", "tool.exe", "Задание VORN", 2});
+    PackageDescription.Associations.Add({"vrr", "%InstallDir%\\bin", "tool.exe", "Результаты VORN", 0});
+    EXPECT_EQ(Run(), ExitInstalledWithProblems);
+    const AnsiString expected = "Не удалось зарегистрировать типы файлов. Ошибка при чтении реестра: The registry file \"" +
+                                registry + "\" cannot be read: line 3 is not a key, a value or a comment.\r\n";
+    EXPECT_EQ(InstF3->RegistryError, expected);
+    ASSERT_EQ(Driver->Boxes.size(), 1u);
+    EXPECT_NE(Driver->Boxes[0].Text.find("завершена.\r\n" + GroupSentence() + "\r\n" + expected + kClosing),
+              AnsiString::npos)
+        << Driver->Boxes[0].Text;
+    EXPECT_EQ(ReadFileBytes(registry), broken);
+}
+#endif
 
 TEST_F(FinishTest, AMissingFollowUpProgramIsNotStartedAndAddsNoText) {
     PackageDescription.FinishProgram = "%InstallDir%\\bin\\absent.exe";

@@ -10,6 +10,7 @@
 #ifndef _WIN32
 #include "platform/os/posix/Faults.h"
 #include "tests/common/HostTools.h"
+#include "tests/platform/ScratchHome.h"
 #endif
 
 namespace {
@@ -60,6 +61,34 @@ TEST_F(SetupTest, AProgramPathThatCp1251CannotHoldIsNamed) {
     EXPECT_EQ(InstF2, nullptr);
     EXPECT_EQ(Settings.InstallDir, "");
 }
+
+#ifndef _WIN32
+// The registry file that is not REGEDIT4, read by the startup through the platform: the
+// program files folder is found without it, and the window says why, naming the line.
+TEST_F(SetupTest, ARegistryFileThatIsNotRegedit4IsNamedAtTheStart) {
+    TScratchHome home;
+    ResetStartupServices();
+    StartupServices().ModuleFileName = [this] { return Module; };
+    const AnsiString registry = home / ".config\\vornsetup\\registry.reg";
+    ForceDirectories(ExtractFileDir(registry));
+    WriteFileBytes(registry, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\n");
+    WriteVolume();
+    StartSetup();
+    ASSERT_EQ(Driver->Boxes.size(), 1u);
+    EXPECT_EQ(Driver->Boxes[0].Type, mtWarning);
+    EXPECT_EQ(Driver->Boxes[0].Text, "Ошибка при чтении реестра: The registry file \"" + registry +
+                                         "\" cannot be read: line 2 opens a key without closing it.\r\n"
+                                         "Каталог для установки предложен без учёта реестра.");
+    EXPECT_FALSE(Application->Terminated());
+    // A readable registry has nothing to say.
+    Application->DestroyForms();
+    Driver->Boxes.clear();
+    WriteFileBytes(registry, "REGEDIT4\n");
+    StartSetup();
+    EXPECT_TRUE(Driver->Boxes.empty());
+    EXPECT_EQ(PackageDescription.ProgramFilesDir, home / ".local\\opt");
+}
+#endif
 
 TEST_F(SetupTest, CreationFillsTheWindow) {
     WriteVolume();

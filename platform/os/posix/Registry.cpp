@@ -50,7 +50,7 @@ TRegistryFile Load(const std::string& host) {
     if (fd < 0) {
         if (errno == ENOENT) return TRegistryFile();
         PosixFiles::SetError(errno);
-        throw ERegistryException("Cannot read the registry file \"" + SystemName(host) + "\". " + LastErrorMessage());
+        throw ERegistryUnreadable("Cannot read the registry file \"" + SystemName(host) + "\". " + LastErrorMessage());
     }
     std::string text;
     char buffer[kReadChunk];
@@ -60,7 +60,7 @@ TRegistryFile Load(const std::string& host) {
         if (n < 0) {
             PosixFiles::SetError(errno);
             ::close(fd);
-            throw ERegistryException("Cannot read the registry file \"" + SystemName(host) + "\". " +
+            throw ERegistryUnreadable("Cannot read the registry file \"" + SystemName(host) + "\". " +
                                      LastErrorMessage());
         }
         if (n == 0) break;

@@ -51,7 +51,7 @@ public:
     TParser(std::string_view text, const AnsiString& fileName) : FText(text), FFileName(fileName) {}
 
     [[noreturn]] void Fail(const char* what) const {
-        throw ERegistryException("The registry file \"" + FFileName + "\" cannot be read: line " +
+        throw ERegistryUnreadable("The registry file \"" + FFileName + "\" cannot be read: line " +
                                  IntToStr(static_cast<int64_t>(FLineNumber > 0 ? FLineNumber : 1)) + " " + what + ".");
     }
 
