@@ -174,9 +174,12 @@ void TInstF3::UnZipper1TotalPercentDone(TUnZipper*, int Percent) {
     ProgressBar1->SetPosition((PackageDescription.CurrentVolume - 1) * VolumeProgress + Percent);
 }
 
-void TInstF3::UnZipper1EndUnZip(TUnZipper*, int FileIndex, const AnsiString&) {
+void TInstF3::UnZipper1EndUnZip(TUnZipper*, int FileIndex, const AnsiString& FName) {
     const TPackageDescription& p = PackageDescription;
     Label1->SetCaption(p.RunCaption + ": копирование файлов...");
+    // A Linux program keeps its execute permission through the move that places it.
+    const TZipHeaderInfo& entry = UnZipper1->Entry(FileIndex);
+    if (IsUnixProgram(entry.VersionMadeBy, entry.ExternalAttr)) FileMakeExecutable(FName);
     PlaceFile(UnZipper1->FullName(FileIndex));
     // The event of the last entry of the last volume is the only sign that all was read.
     if (FileIndex == UnZipper1->Count() - 1 && p.CurrentVolume == p.VolumeCount) FinishInstallation();

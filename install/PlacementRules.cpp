@@ -12,6 +12,13 @@ bool IsExcludedFolder(const AnsiString& D, const TStringList* excludedNames) {
     return excludedNames && excludedNames->IndexOf(top) >= 0;
 }
 
+bool IsUnixProgram(uint16_t versionMadeBy, uint32_t externalAttr) {
+    constexpr uint16_t HostUnix = 3;
+    constexpr uint32_t TypeBits = 0170000, Folder = 0040000, AnyExecute = 0111;
+    const uint32_t mode = externalAttr >> 16;
+    return versionMadeBy >> 8 == HostUnix && (mode & TypeBits) != Folder && (mode & AnyExecute) != 0;
+}
+
 void ClearReadOnly(const AnsiString& P) {
     const int attributes = FileGetAttr(P);
     if (attributes != -1 && (attributes & faReadOnly) != 0) FileSetAttr(P, attributes & ~faReadOnly);

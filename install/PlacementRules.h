@@ -28,6 +28,11 @@ bool IsKeepFile(const AnsiString& E, const TList& keepFiles) {
     return false;
 }
 
+// True for an entry made on Unix whose mode lets it be run (a program or script that
+// zipvol pack or Info-ZIP zip stored with its execute permission): the run gives the
+// extracted file that permission back.
+bool IsUnixProgram(uint16_t versionMadeBy, uint32_t externalAttr);
+
 // Clears the read-only attribute of a file when it is set; failures are ignored.
 void ClearReadOnly(const AnsiString& P);
 

@@ -49,6 +49,7 @@ struct TWalk {
             item.Size = e.Size;
             item.DosTime = e.Time;
             item.Attr = e.Attr & (faReadOnly | faHidden | faSysFile | faDirectory | faArchive);
+            item.Executable = e.Executable;
             const AnsiString problem = PackNameProblem(item.Name);
             if (!problem.empty()) {
                 Problems.push_back(item.Name + ": " + problem);

@@ -21,6 +21,7 @@ struct TPackItem {
     int64_t Size = 0;
     int32_t DosTime = 0;
     int Attr = 0;
+    bool Executable = false;  // a Linux program or script: the volume keeps its permission
 };
 
 // Reads the tree under `folder`: the folders first (each before the folders inside it), then

@@ -329,6 +329,11 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
             entry.Name = StoreName(item.Name);
             entry.DosTime = item.DosTime == -1 ? EarliestDosTime : static_cast<uint32_t>(item.DosTime);
             entry.ExternalAttr = static_cast<uint32_t>(item.Attr);
+            if (item.Executable) {
+                // The DOS attributes stay in the low byte for the setup program's reader.
+                entry.MadeBy = MadeByUnix20;
+                entry.ExternalAttr |= ((item.Attr & faReadOnly) ? UnixReadOnlyProgramMode : UnixProgramMode) << 16;
+            }
             if (!item.IsFolder) {
                 const TEncodedEntry encoded = encoder.Encode(item, a.Method);
                 entry.Flags = FlagEncrypted;

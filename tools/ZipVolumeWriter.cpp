@@ -9,8 +9,6 @@
 
 namespace {
 
-// "Version made by" 2.0 on MS-DOS: the external attributes are DOS attributes.
-constexpr uint16_t MadeByDos20 = 20;
 constexpr uint16_t NeededVersion = 20;  // encryption and Deflate
 
 void Put16(std::string& out, uint32_t v) {
@@ -83,7 +81,7 @@ void TZipVolumeWriter::Finish() {
     std::string c;
     for (const TVolumeEntry& e : FEntries) {
         Put32(c, CentralFileHeaderSig);
-        Put16(c, MadeByDos20);
+        Put16(c, e.MadeBy);
         Put16(c, NeededVersion);
         Put16(c, e.Flags);
         Put16(c, e.Method);

@@ -21,8 +21,18 @@ struct TStoredName {
 TStoredName StoreName(const AnsiString& name);
 
 // What the central directory records of one entry.
+// "Version made by": 2.0 on MS-DOS (the external attributes are DOS attributes), or on Unix
+// (the high 16 bits of the external attributes are then the file's mode, as Info-ZIP writes
+// it: the setup program and unzip give a program its execute permission back from it).
+constexpr uint16_t MadeByDos20 = 20;
+constexpr uint16_t MadeByUnix20 = 3 << 8 | 20;
+// The mode of a program in the external attributes of a Unix entry: a regular file that may
+// be read and run by all, written by its owner unless it is read-only.
+constexpr uint32_t UnixProgramMode = 0100755, UnixReadOnlyProgramMode = 0100555;
+
 struct TVolumeEntry {
     TStoredName Name;
+    uint16_t MadeBy = MadeByDos20;
     uint16_t Flags = 0;  // besides the name's own
     uint16_t Method = 0;
     uint32_t DosTime = 0;

@@ -187,6 +187,7 @@ TEST_F(FinishTest, AMissingFollowUpProgramIsNotStartedAndAddsNoText) {
 // The follow-up program is a script beside the setup program; it writes its working folder and
 // its argument into a marker file there.
 TEST_F(FinishTest, TheFollowUpProgramStartsAfterTheReport) {
+    // (The script lies beside the setup program; a packed one is the next test.)
     TPackageDescription& p = PackageDescription;
     const AnsiString script = p.StartDir + "\\after.sh";
     WriteFileBytes(script, "#!/bin/sh\n{ pwd; printf '%s\\n' \"$1\"; } > started.tmp && mv started.tmp started\n");
@@ -202,5 +203,35 @@ TEST_F(FinishTest, TheFollowUpProgramStartsAfterTheReport) {
     for (int i = 0; i < 1000 && !FileExists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(FileExists(marker)) << "the program was not started";
     EXPECT_EQ(ReadFileBytes(marker), HostPath(Target("bin")) + "\n" + Target("a b") + "\n");
+}
+
+// A follow-up program of the package, stored with its execute permission (made on Unix, mode
+// 0755): it is placed able to run, and it starts, as the report says; a file stored without
+// that permission stays a file.
+TEST_F(FinishTest, APackedProgramKeepsItsExecutePermissionAndStarts) {
+    TPackageDescription& p = PackageDescription;
+    auto program = Entry("bin/after.sh", "#!/bin/sh\necho started > started.tmp && mv started.tmp started\n");
+    program.VersionMadeBy = 3 << 8 | 20;
+    program.ExternalAttr = 0100755u << 16 | 0x20;
+    auto script = Entry("bin/notes.sh", "#!/bin/sh\n");
+    script.VersionMadeBy = 3 << 8 | 20;
+    script.ExternalAttr = 0100644u << 16 | 0x20;
+    WriteVolume(1, {Entry("docs/readme.txt", "read me"), Entry("bin/tool.exe", "MZ"), script, program});
+    p.FinishProgram = "%InstallDir%\\bin\\after.sh";
+    p.FinishWorkDir = "%InstallDir%\\bin";
+    p.FinishProgramMessage = " Сейчас будет запущена программа.";
+    EXPECT_EQ(Run(), ExitInstalled);
+    ASSERT_EQ(Driver->Boxes.size(), 1u);
+    EXPECT_TRUE(Driver->Boxes[0].Text.ends_with(" Сейчас будет запущена программа."));
+    struct stat st;
+    ASSERT_EQ(::stat(HostPath(Target("bin\\after.sh")).c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+    for (const char* plain : {"bin\\notes.sh", "bin\\tool.exe"}) {
+        ASSERT_EQ(::stat(HostPath(Target(plain)).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0111, 0u) << plain;
+    }
+    const AnsiString marker = Target("bin\\started");
+    for (int i = 0; i < 1000 && !FileExists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(FileExists(marker)) << "the program the report announced did not start";
 }
 #endif

@@ -17,6 +17,8 @@
 
 #ifndef _WIN32
 #include "platform/os/posix/Faults.h"
+
+#include <sys/stat.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -193,6 +195,53 @@ TEST(ZipPack, VolumesReadBackAsTheFolderWithTimesAttributesAndNames) {
         }
     }
 }
+
+#ifndef _WIN32
+// A Linux program keeps its execute permission in the volume as Info-ZIP keeps it (made on
+// Unix, its mode in the high bits of the external attributes, the DOS attributes below):
+// Info-ZIP unzip gives it back, and so does the setup program's run.
+TEST(ZipPack, ProgramsKeepTheirExecutePermission) {
+    TScratchDir dir;
+    const AnsiString pkg = dir / "pkg";
+    ForceDirectories(pkg + "\\bin");
+    for (const char* name : {"bin\\run.sh", "bin\\locked.sh", "bin\\data.txt"}) WriteFileBytes(pkg + "\\" + name, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(HostPath(pkg + "\\bin\\run.sh").c_str(), 0744), 0);
+    ASSERT_EQ(::chmod(HostPath(pkg + "\\bin\\locked.sh").c_str(), 0500), 0);
+    TConsole c;
+    ASSERT_EQ(Pack(c, OneVolume, pkg, dir / "out"), ZipVolPassed) << c.ErrText;
+    const TVolumeRead r = ReadVolume(VolumeFile(dir / "out", 1), dir / "x");
+    ASSERT_EQ(r.Error, "");
+    struct Case {
+        const char* name;
+        uint16_t madeBy;
+        uint32_t attributes;
+    } const cases[] = {
+        {"bin\\", 20, faDirectory},
+        {"bin\\data.txt", 20, faArchive},
+        {"bin\\locked.sh", 3 << 8 | 20, 0100555u << 16 | faReadOnly | faArchive},
+        {"bin\\run.sh", 3 << 8 | 20, 0100755u << 16 | faArchive},
+    };
+    ASSERT_EQ(r.Entries.size(), std::size(cases));
+    for (size_t i = 0; i < r.Entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(r.Entries[i].FullName(), cases[i].name);
+        EXPECT_EQ(r.Entries[i].VersionMadeBy, cases[i].madeBy);
+        EXPECT_EQ(r.Entries[i].ExternalAttr, cases[i].attributes);
+    }
+    if (!HostToolAvailable("unzip")) GTEST_SKIP() << "no Info-ZIP unzip to compare with";
+    std::string peer;
+    ASSERT_EQ(RunHost("unzip -q -P " + std::string(ArchivePassword) + " " + ShellQuote(HostPath(VolumeFile(dir / "out", 1))) +
+                          " -d " + ShellQuote(HostPath(dir / "peer")),
+                      &peer),
+              0)
+        << peer;
+    struct stat st;
+    ASSERT_EQ(::stat(HostPath(dir / "peer\\bin\\run.sh").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+    ASSERT_EQ(::stat(HostPath(dir / "peer\\bin\\data.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+}
+#endif
 
 TEST(ZipPack, HelpNamesThePackageAndUsageErrorsSayWhat) {
     TConsole help;
