@@ -5,6 +5,7 @@
 #include "install/InstallLogFile.h"
 #include "install/PlacementRules.h"
 #include "install/ShellSteps.h"
+#include "install/VolumeSet.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -152,6 +153,10 @@ void TInstF3::FormShow(TObject*) {
     FRollback = std::make_unique<TRollback>(TRollback::FreeBackupFolder(p.InstallDir));
     StartInstallLog();
     Finished = false;
+    if (const AnsiString foreign = ForeignVolumeMessage(); !foreign.empty()) {
+        AbortInstallation(foreign);
+        return;
+    }
     if (!PrepareTargetFolder()) return;
 
     AnsiString abortMessage;
@@ -168,6 +173,18 @@ void TInstF3::FormShow(TObject*) {
         }
     }
     if (!Finished) AbortInstallation(abortMessage);
+}
+
+AnsiString TInstF3::ForeignVolumeMessage() const {
+    const TPackageDescription& p = PackageDescription;
+    std::vector<TVolumeMark> marks;
+    for (int n = 1; n <= p.VolumeCount; ++n) marks.push_back(ReadVolumeMark(VolumeFileName(n)));
+    int copyOf = 0;
+    const int n = ForeignVolume(marks, p.VolumeCount, copyOf);
+    if (n == 0) return AnsiString();
+    return "Файл " + VolumeDisplayName(n) +
+           (copyOf ? " является копией файла " + VolumeDisplayName(copyOf) : AnsiString(" взят из другого комплекта файлов данных")) +
+           ".\r\nПродолжение установки невозможно.";
 }
 
 void TInstF3::UnZipper1TotalPercentDone(TUnZipper*, int Percent) {

@@ -81,6 +81,9 @@ public:
 
 private:
     void ExpandMacros();
+    // Empty, or the message naming a volume that zipvol's set mark shows to be of another
+    // pack (VolumeSet.h): the run refuses it before it extracts anything.
+    AnsiString ForeignVolumeMessage() const;
     bool PrepareTargetFolder();
     void StartInstallLog();
     void ReportFailure(AnsiString& list, const AnsiString& path);

@@ -4,6 +4,7 @@
 #include "tools/ZipPack.h"
 
 #include "install/ArchivePassword.h"
+#include "install/VolumeSet.h"
 #include "platform/os/Console.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
@@ -14,7 +15,9 @@
 #include "unzip/UnZipper.h"
 #include "unzip/ZipRecords.h"
 
+#include <chrono>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -122,9 +125,23 @@ struct TBackendScope {
     ~TBackendScope() { SetDialogBackend(nullptr); }
 };
 
+// A number that no other pack gives its volumes: the system's randomness, the time and the
+// process, mixed (random_device alone is fixed on some older MinGW run-times).
+uint64_t NewSetId() {
+    std::random_device device;
+    uint64_t x = static_cast<uint64_t>(device()) << 32 ^ device();
+    x ^= static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    x ^= static_cast<uint64_t>(Console::ProcessId()) << 48;
+    // SplitMix64's finaliser spreads every input bit over the whole number.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
 struct TWrittenVolume {
     AnsiString Temp;
     AnsiString Final;
+    std::string Mark;
     std::vector<AnsiString> Names;
     int Files = 0;
     int64_t Size = 0;
@@ -171,6 +188,7 @@ AnsiString ReadBack(const TWrittenVolume& volume, const AnsiString& scratch) {
     }
     RemoveTree(scratch);
     if (!failed.empty()) return "entries that failed:" + failed;
+    if (zip.ArchiveComment() != volume.Mark) return "the set mark reads as \"" + zip.ArchiveComment() + "\"";
     if (zip.Count() != static_cast<int>(volume.Names.size()))
         return IntToStr(zip.Count()) + " entries read, " + IntToStr(volume.Names.size()) + " written";
     for (int i = 0; i < zip.Count(); ++i)
@@ -298,6 +316,7 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
     if (!ForceDirectories(a.OutDir)) return Refuse(console, a.OutDir + ": cannot be created: " + LastErrorMessage());
 
     TBackendScope dialogs;
+    const uint64_t setId = NewSetId();
     std::vector<TWrittenVolume> written;
     TTempFiles temps{written};
     int files = 0, folders = 0;
@@ -316,8 +335,9 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
                 throw Exception("more than " + Plural(target.VolumeCount, "volume", "volumes") + " of " +
                                 IntToStr(a.VolumeSize) + " bytes would be needed; " + volumesOfPackage);
             const AnsiString final = a.OutDir + "\\" + VolumeName(n);
-            written.push_back({final + ".new", final, {}, 0, 0});
-            writer = std::make_unique<TZipVolumeWriter>(written.back().Temp);
+            const std::string mark = ComposeSetMark({setId, n, target.VolumeCount});
+            written.push_back({final + ".new", final, mark, {}, 0, 0});
+            writer = std::make_unique<TZipVolumeWriter>(written.back().Temp, mark);
         };
         const AnsiString spool = a.OutDir + "\\" + DataFileName + ".spool";
         TEntryEncoder encoder(spool, ArchivePassword);

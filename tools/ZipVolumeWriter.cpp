@@ -40,8 +40,10 @@ TStoredName StoreName(const AnsiString& name) {
     return {Cp1251ToUtf8(stored), FlagUtf8Name};
 }
 
-TZipVolumeWriter::TZipVolumeWriter(const AnsiString& path)
-    : FPath(path), FFile(std::make_unique<TFileStream>(path, fmCreate)) {}
+TZipVolumeWriter::TZipVolumeWriter(const AnsiString& path, std::string comment)
+    : FPath(path), FFile(std::make_unique<TFileStream>(path, fmCreate)), FComment(std::move(comment)) {
+    if (FComment.size() > 0xFFFF) FComment.resize(0xFFFF);
+}
 
 TZipVolumeWriter::~TZipVolumeWriter() = default;
 
@@ -49,7 +51,9 @@ int64_t TZipVolumeWriter::EntryBytes(const TStoredName& name, int64_t packedSize
     return LocalRecordSize + CentralRecordSize + 2 * static_cast<int64_t>(name.Bytes.size()) + packedSize;
 }
 
-int64_t TZipVolumeWriter::FinishedSize() const { return FWritten + FCentralBytes + EndRecordSize; }
+int64_t TZipVolumeWriter::FinishedSize() const {
+    return FWritten + FCentralBytes + EndRecordSize + static_cast<int64_t>(FComment.size());
+}
 
 void TZipVolumeWriter::BeginEntry(TVolumeEntry entry) {
     entry.LocalOffset = static_cast<uint32_t>(FWritten);
@@ -106,7 +110,8 @@ void TZipVolumeWriter::Finish() {
     Put16(c, static_cast<uint32_t>(FEntries.size()));
     Put32(c, centralSize);
     Put32(c, start);
-    Put16(c, 0);
+    Put16(c, static_cast<uint32_t>(FComment.size()));
+    c += FComment;
     WriteData(c.data(), static_cast<int32_t>(c.size()));
     FFile->FlushToDisk();
     FFile->Close();

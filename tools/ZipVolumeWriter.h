@@ -50,8 +50,9 @@ constexpr int64_t EndRecordSize = 22;
 
 class TZipVolumeWriter {
 public:
-    // Creates (or empties) the file; raises EFCreateError.
-    explicit TZipVolumeWriter(const AnsiString& path);
+    // Creates (or empties) the file; raises EFCreateError. `comment` becomes the archive
+    // comment (at most 65,535 bytes).
+    explicit TZipVolumeWriter(const AnsiString& path, std::string comment = std::string());
     ~TZipVolumeWriter();
     TZipVolumeWriter(const TZipVolumeWriter&) = delete;
     TZipVolumeWriter& operator=(const TZipVolumeWriter&) = delete;
@@ -77,4 +78,5 @@ private:
     std::vector<TVolumeEntry> FEntries;
     int64_t FWritten = 0;
     int64_t FCentralBytes = 0;
+    std::string FComment;
 };

@@ -2,6 +2,7 @@
 // progress bar, the completion signal, the error routine and its rollback, the log.
 #include "tests/install/RunFixture.h"
 
+#include "install/VolumeSet.h"
 #include "platform/os/HeldFile.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -91,6 +92,50 @@ TEST_F(RunTest, AMissingSecondVolumeUndoesTheFirstAndKeepsAnEmptyUninst) {
     EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{kReadError2});
     EXPECT_EQ(Driver->Boxes[0].Caption, "Ошибка");
     EXPECT_EQ(Tree(PackageDescription.InstallDir), std::vector<AnsiString>{"UNINST\\"});
+}
+
+// zipvol marks every volume of one pack; a volume of another pack (a copy of volume 1 given as
+// the last one, one of an older build, one that Info-ZIP made) is refused before anything is
+// touched. Volumes without any mark are a package made by other tools and install as ever.
+TEST_F(RunTest, AVolumeOfAnotherSetIsRefusedBeforeAnythingIsTouched) {
+    PackageDescription.VolumeCount = 3;
+    const auto mark = [](uint64_t id, int n, int count) { return ComposeSetMark({id, n, count}); };
+    const uint64_t set = 0x5F1C09A2B3D4E6F7, older = 0x0123456789ABCDEF;
+    struct Case {
+        const char* what;
+        std::string comments[3];
+        AnsiString refusal;  // empty: installed
+    } const cases[] = {
+        {"one set", {mark(set, 1, 3), mark(set, 2, 3), mark(set, 3, 3)}, ""},
+        {"no marks (Info-ZIP)", {"", "made by zip", ""}, ""},
+        {"volume 1 copied as the last", {mark(set, 1, 3), mark(set, 2, 3), mark(set, 1, 3)},
+         "Файл setup.dat3 является копией файла setup.dat."},
+        {"a volume of an older build", {mark(set, 1, 3), mark(older, 2, 3), mark(set, 3, 3)},
+         "Файл setup.dat2 взят из другого комплекта файлов данных."},
+        {"a volume without a mark among marked ones", {mark(set, 1, 3), mark(set, 2, 3), ""},
+         "Файл setup.dat3 взят из другого комплекта файлов данных."},
+        {"a set of another count", {mark(set, 1, 2), mark(set, 2, 2), mark(set, 2, 2)},
+         "Файл setup.dat взят из другого комплекта файлов данных."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteVolume(1, {Entry("a.txt", "a")}, c.comments[0]);
+        WriteVolume(2, {Entry("b.txt", "b")}, c.comments[1]);
+        WriteVolume(3, {Entry("c.txt", "c")}, c.comments[2]);
+        const std::vector<AnsiString> before = Tree(PackageDescription.InstallDir);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(Run(), ExitInstalled);
+            EXPECT_EQ(ReadFileBytes(Target("c.txt")), "c");
+            RemoveTree(PackageDescription.InstallDir);
+            ForceDirectories(PackageDescription.InstallDir);
+        } else {
+            EXPECT_EQ(Run(), ExitRolledBack);
+            EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{c.refusal + "\r\nПродолжение установки невозможно."});
+            EXPECT_EQ(Tree(PackageDescription.InstallDir), before);
+        }
+        Application->DestroyForms();
+        Driver->Boxes.clear();
+    }
 }
 
 TEST_F(RunTest, TheLastEntryFailingItsCheckUndoesEverything) {

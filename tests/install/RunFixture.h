@@ -68,9 +68,10 @@ protected:
         e.Password = ArchivePassword;
         return e;
     }
-    void WriteVolume(int n, std::vector<ZipFixture::TFixtureEntry> entries) {
+    void WriteVolume(int n, std::vector<ZipFixture::TFixtureEntry> entries, const std::string& comment = {}) {
         ZipFixture::TFixtureArchive archive;
         archive.Entries = std::move(entries);
+        archive.Comment = comment;
         WriteFileBytes(VolumeFileName(n), ZipFixture::BuildZip(archive).Bytes);
     }
     // The shortcut records of the tests: the group, the desktop, a missing target.

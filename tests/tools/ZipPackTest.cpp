@@ -2,6 +2,7 @@
 // stored as the reader reads them, the split into volumes, and every refusal leaving the old
 // volumes and nothing else behind.
 #include "install/ArchivePassword.h"
+#include "install/VolumeSet.h"
 #include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
@@ -307,6 +308,7 @@ TEST(ZipPack, VolumesSplitTheFilesAndEachEndsWithAFile) {
         {"default count", "pkg", {}, 0},
         {"--volume-size", "noisy", {"--volume-size", "50K"}, 50 * 1024},
     };
+    std::vector<uint64_t> sets;
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.Label);
         const auto source = Tree(dir / t.Folder);
@@ -317,6 +319,13 @@ TEST(ZipPack, VolumesSplitTheFilesAndEachEndsWithAFile) {
         std::map<AnsiString, std::string> together;
         for (int n = 1; n <= 3; ++n) {
             SCOPED_TRACE(n);
+            // Every volume carries the pack's set mark with its own place in the set.
+            const TVolumeMark mark = ReadVolumeMark(VolumeFile(out, n));
+            ASSERT_TRUE(mark.Mark);
+            EXPECT_EQ(mark.Mark->Volume, n);
+            EXPECT_EQ(mark.Mark->Count, 3);
+            if (n == 1) sets.push_back(mark.Mark->SetId);
+            EXPECT_EQ(mark.Mark->SetId, sets.back());
             if (t.MaxSize) {
                 EXPECT_LE(FileSizeOf(VolumeFile(out, n)), t.MaxSize);
             }
@@ -330,6 +339,9 @@ TEST(ZipPack, VolumesSplitTheFilesAndEachEndsWithAFile) {
         }
         EXPECT_TRUE(together == source);
     }
+    // Each pack is a set of its own, even of the same folder.
+    std::sort(sets.begin(), sets.end());
+    EXPECT_EQ(std::unique(sets.begin(), sets.end()), sets.end());
 }
 
 TEST(ZipPack, PlanBalancesVolumesAndKnowsTheLimits) {

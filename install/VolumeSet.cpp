@@ -1,0 +1,115 @@
+// Composing, reading and checking set marks.
+#include "install/VolumeSet.h"
+
+#include "platform/os/FileStream.h"
+
+#include <charconv>
+
+namespace {
+
+const std::string_view kPrefix = "zipvol set ";
+const std::string_view kVolume = " volume ";
+const std::string_view kOf = " of ";
+constexpr size_t kIdDigits = 16;
+// The end record: signature, 16 bytes of numbers, the comment's length, the comment.
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kMaxComment = 0xFFFF;
+constexpr uint32_t kEndSignature = 0x06054B50;
+
+bool TakeNumber(std::string_view& s, int& value) {
+    const char* end = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(s.data(), end, value);
+    if (ec != std::errc() || ptr == s.data() || s.front() == '0' || value < 1) return false;
+    s.remove_prefix(static_cast<size_t>(ptr - s.data()));
+    return true;
+}
+
+bool TakeText(std::string_view& s, std::string_view text) {
+    if (!s.starts_with(text)) return false;
+    s.remove_prefix(text.size());
+    return true;
+}
+
+uint32_t Le(const std::string& b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+}  // namespace
+
+std::string ComposeSetMark(const TSetMark& mark) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string id(kIdDigits, '0');
+    for (size_t i = 0; i < kIdDigits; ++i) id[kIdDigits - 1 - i] = digits[(mark.SetId >> (4 * i)) & 0xF];
+    return std::string(kPrefix) + id + std::string(kVolume) + std::to_string(mark.Volume) + std::string(kOf) +
+           std::to_string(mark.Count);
+}
+
+std::optional<TSetMark> ParseSetMark(std::string_view s) {
+    TSetMark mark;
+    if (!TakeText(s, kPrefix) || s.size() < kIdDigits) return std::nullopt;
+    for (size_t i = 0; i < kIdDigits; ++i) {
+        const char c = s[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        mark.SetId = mark.SetId << 4 | static_cast<uint64_t>(digit);
+    }
+    s.remove_prefix(kIdDigits);
+    if (!TakeText(s, kVolume) || !TakeNumber(s, mark.Volume) || !TakeText(s, kOf) || !TakeNumber(s, mark.Count) ||
+        !s.empty() || mark.Volume > mark.Count)
+        return std::nullopt;
+    return mark;
+}
+
+std::optional<std::string> ReadArchiveComment(const AnsiString& path) {
+    try {
+        TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+        const int64_t size = file.GetSize();
+        if (size < static_cast<int64_t>(kEndRecordSize)) return std::nullopt;
+        const int64_t tail = std::min<int64_t>(size, kEndRecordSize + kMaxComment);
+        std::string bytes(static_cast<size_t>(tail), '\0');
+        file.Seek(size - tail, soFromBeginning);
+        file.ReadBuffer(bytes.data(), static_cast<int32_t>(tail));
+        // The end record whose comment reaches exactly to the end of the file, nearest the end.
+        for (size_t at = bytes.size() - kEndRecordSize + 1; at-- > 0;) {
+            if (Le(bytes, at, 4) != kEndSignature) continue;
+            const size_t length = Le(bytes, at + kEndRecordSize - 2, 2);
+            if (at + kEndRecordSize + length == bytes.size()) return bytes.substr(at + kEndRecordSize, length);
+        }
+    } catch (const std::exception&) {
+        // Unreadable: the extraction says so, naming the volume.
+    }
+    return std::nullopt;
+}
+
+TVolumeMark ReadVolumeMark(const AnsiString& path) {
+    TVolumeMark result;
+    if (const std::optional<std::string> comment = ReadArchiveComment(path)) {
+        result.Read = true;
+        result.Mark = ParseSetMark(*comment);
+    }
+    return result;
+}
+
+int ForeignVolume(const std::vector<TVolumeMark>& marks, int count, int& copyOf) {
+    copyOf = 0;
+    const TSetMark* reference = nullptr;
+    for (const TVolumeMark& m : marks)
+        if (m.Mark) {
+            reference = &*m.Mark;
+            break;
+        }
+    if (!reference) return 0;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        if (!marks[i].Read) continue;
+        const std::optional<TSetMark>& mark = marks[i].Mark;
+        if (!mark || mark->SetId != reference->SetId || mark->Count != count) return n;
+        if (mark->Volume != n) {
+            copyOf = mark->Volume;
+            return n;
+        }
+    }
+    return 0;
+}
