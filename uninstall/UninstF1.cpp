@@ -173,7 +173,7 @@ int RunUninstaller(const std::vector<AnsiString>& args, bool representable) {
         return UninstallLogUnreadable;
     }
     if (!representable) {
-        MessageDlg("Не удалось прочитать журнал установки \"" + args[0] +
+        MessageDlg("Не удалось прочитать журнал установки \"" + SystemPath(args[0]) +
                        "\" (в пути есть символы, которых нет в кодовой странице 1251).\r\n" + kNothingDeleted,
                    mtError, mbOK);
         return UninstallLogUnreadable;
