@@ -46,6 +46,13 @@ std::string Arg(const AnsiString& path) {
 #endif
 }
 
+// The folder separator as zipvol shows names on this platform.
+#ifdef _WIN32
+#define SEP "\\"
+#else
+#define SEP "/"
+#endif
+
 const TPackTarget OneVolume{"VORN for Zat", 1, "vornforzat1_0.log"};
 const TPackTarget ThreeVolumes{"VORN for Zat", 3, "vornforzat1_0.log"};
 
@@ -502,14 +509,14 @@ TEST(ZipPack, RefusalsLeaveTheOldVolumes) {
              ForceDirectories(pkg + "\\Temp");
              WriteFileBytes(pkg + "\\Temp\\a.txt", "x");
          },
-         OneVolume, {}, "Temp/: the setup program's staging folder, deleted with what it holds", false},
+         OneVolume, {}, "Temp" SEP ": the setup program's staging folder, deleted with what it holds", false},
         {"the installation log",
          [](const AnsiString& pkg) {
              MakePackage(pkg);
              ForceDirectories(pkg + "\\uninst");
              WriteFileBytes(pkg + "\\uninst\\VornForZat1_0.log", "a log of the package's own");
          },
-         OneVolume, {}, "uninst/VornForZat1_0.log: the installation log, the uninstaller's list", false},
+         OneVolume, {}, "uninst" SEP "VornForZat1_0.log: the installation log, the uninstaller's list", false},
         {"a file of 2 GiB",
          [](const AnsiString& pkg) {
              MakePackage(pkg);
