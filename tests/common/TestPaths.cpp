@@ -9,6 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 
+#ifndef _WIN32
+#include "platform/os/posix/PathMap.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // A Linux path of the build machine as the system names it.
@@ -53,7 +61,35 @@ TScratchDir::TScratchDir() {
     }
 }
 
-TScratchDir::~TScratchDir() { RemoveTree(FPath); }
+#ifndef _WIN32
+namespace {
+// Everything under the scratch folder goes, whatever the system could name: links as links
+// (never what they point at), names that CP1251 cannot hold, read-only files (a folder
+// needs its write permission for its entries to go).
+int RemoveEntry(const char* path, const struct stat*, int type, FTW*) {
+    if (type == FTW_DP)
+        ::rmdir(path);
+    else
+        ::unlink(path);
+    return 0;
+}
+int AllowWriting(const char* path, const struct stat* st, int type, FTW*) {
+    if (type == FTW_D) ::chmod(path, (st->st_mode & 07777) | S_IRWXU);
+    return 0;
+}
+}  // namespace
+#endif
+
+TScratchDir::~TScratchDir() {
+#ifdef _WIN32
+    RemoveTree(FPath);
+#else
+    std::string host;
+    if (!PathMap::ToHost(FPath, host)) return;
+    ::nftw(host.c_str(), AllowWriting, 16, FTW_PHYS | FTW_MOUNT);
+    ::nftw(host.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+#endif
+}
 
 std::string ReadFileBytes(const AnsiString& path) {
     TFileStream file(path, fmOpenRead);
