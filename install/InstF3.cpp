@@ -182,9 +182,9 @@ AnsiString TInstF3::ForeignVolumeMessage() const {
     int copyOf = 0;
     const int n = ForeignVolume(marks, p.VolumeCount, copyOf);
     if (n == 0) return AnsiString();
-    return "Файл " + VolumeDisplayName(n) +
-           (copyOf ? " является копией файла " + VolumeDisplayName(copyOf) : AnsiString(" взят из другого комплекта файлов данных")) +
-           ".\r\nПродолжение установки невозможно.";
+    const AnsiString what = copyOf ? " является копией файла " + VolumeDisplayName(copyOf)
+                                   : AnsiString(" взят из другого комплекта файлов данных");
+    return "Файл " + VolumeDisplayName(n) + what + ".\r\nПродолжение установки невозможно.";
 }
 
 void TInstF3::UnZipper1TotalPercentDone(TUnZipper*, int Percent) {
