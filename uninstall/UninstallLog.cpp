@@ -94,16 +94,17 @@ bool IsInsideFolder(const AnsiString& folder, const AnsiString& path) {
 
 AnsiString RemovalBase(const TRemovalScope& scope, const AnsiString& line) {
     if (!IsCleanAbsolutePath(line)) return AnsiString();
-    const struct {
-        const AnsiString& Folder;
-        bool ShortcutsOnly;
-    } bases[] = {{scope.TargetDir, false}, {scope.ProgramsDir, true}, {scope.DesktopDir, true}};
-    for (const auto& base : bases) {
-        if (!IsBelowRoot(base.Folder) || !IsInsideFolder(base.Folder, line)) continue;
-        if (base.ShortcutsOnly && !IsShortcut(line)) continue;
-        return ReachedThroughLink(base.Folder, line) ? AnsiString() : base.Folder;
+    AnsiString base;
+    if (IsBelowRoot(scope.TargetDir) && IsInsideFolder(scope.TargetDir, line)) {
+        base = scope.TargetDir;
+    } else if (IsShortcut(line)) {
+        for (const AnsiString* folder : {&scope.ProgramsDir, &scope.DesktopDir})
+            if (IsBelowRoot(*folder) && IsInsideFolder(*folder, line)) {
+                base = *folder;
+                break;
+            }
     }
-    return AnsiString();
+    return base.empty() || ReachedThroughLink(base, line) ? AnsiString() : base;
 }
 
 bool ReadUninstallLog(const AnsiString& given, TUninstallLog& log, AnsiString& error) {
