@@ -2,6 +2,7 @@
 #include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/HeldFile.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/common/HostTools.h"
 #include "tests/common/TestPaths.h"
@@ -168,6 +169,25 @@ TEST(FileStream, ReadWriteSeekAndTime) {
         f.Close();
     }
     EXPECT_NEAR(FileLastWriteTime(dir / "s.bin"), TFileStream(dir / "s.bin", fmOpenRead).LastWriteTime(), 1e-9);
+}
+
+// The archive reader keeps the time it read and compares a fresh reading with ==. Both sides
+// of each comparison below are call results, as in the reader: on i686 one of them is kept
+// in the x87 unit's 80 bits and the other stored as a double, so only a value that is exactly
+// a double compares equal.
+TEST(FileStream, TheSameTimeReadTwiceComparesEqual) {
+    TScratchDir dir;
+    const AnsiString path = dir / "t.bin";
+    WriteFileBytes(path, "now");  // a time of now, with a fraction of a second
+    {
+        TFileStream f(path, fmOpenRead);
+        EXPECT_TRUE(f.LastWriteTime() == f.LastWriteTime());
+        EXPECT_TRUE(FileLastWriteTime(path) == f.LastWriteTime());
+    }
+    // 2009-07-01 12:34:56, a time no double holds exactly as a fraction of the day.
+    ASSERT_TRUE(FileSetDate(path, PartsToDosDateTime({2009, 7, 1, 12, 34, 56})));
+    EXPECT_TRUE(FileLastWriteTime(path) == FileLastWriteTime(path));
+    EXPECT_EQ(DateTimeToDosDateTime(FileLastWriteTime(path)), PartsToDosDateTime({2009, 7, 1, 12, 34, 56}));
 }
 
 TEST(FileSystem, ProgramAndCurrentFolder) {

@@ -58,10 +58,15 @@ TDateTime FileTimeToDateTime(const FILETIME& utc) {
     p.Hour = st.wHour;
     p.Minute = st.wMinute;
     p.Second = st.wSecond;
+    p.Millisecond = st.wMilliseconds;
+    // The value is composed whole and handed back from memory, never as the result of an
+    // expression: the i686 build computes in the x87 unit's 80 bits, and a sum returned
+    // straight from its registers differs from the same time once stored as a double, so a
+    // time read twice would not compare equal (the archive reader decides by that comparison
+    // whether the directory it read is still the file's).
     TDateTime value = 0;
     TryEncodeDateTime(p, value);
-    const uint64_t ticks = static_cast<uint64_t>(local.dwHighDateTime) << 32 | local.dwLowDateTime;
-    return value + static_cast<double>(ticks % 10000000ull) / 1e7 / 86400.0;
+    return value;
 }
 
 }  // namespace WinText
