@@ -50,8 +50,10 @@ TEST_F(FinishTest, SettingsLeaveOutDesktopOrStartMenuShortcuts) {
         {false, true, true, false, 100 + 10},
         {true, false, false, true, 100 + 5},
     };
+    const TPackageDescription package = PackageDescription;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desktop ? "Start menu off" : "desktop off");
+        PackageDescription = package;  // as compiled in, as at every start of the program
         Settings.Desktop = c.desktop;
         Settings.StartMenu = c.startMenu;
         Settings.FinalMessage = true;
@@ -133,9 +135,14 @@ TEST_F(FinishTest, WithoutAProgramsFolderNothingIsMadeAtTheRoot) {
 }
 
 TEST_F(FinishTest, ARepeatedInstallationMergesTheLog) {
+    // The second installation is another start of the program: it begins with the package
+    // description as compiled in, not with the folders the first run recorded (upper-cased,
+    // which names other folders where letter case matters).
+    const TPackageDescription package = PackageDescription;
     EXPECT_EQ(Run(), ExitInstalled);
     const std::string first = ReadFileBytes(LogPath());
     Application->DestroyForms();
+    PackageDescription = package;
     // The second package has a new file and lists an old one in other letters.
     WriteVolume(1, {Entry("DOCS/README.TXT", "read me again"), Entry("new.txt", "new"), Entry("bin/tool.exe", "MZ")});
     PackageDescription.UninstallTitle = "Другой заголовок";
