@@ -3,6 +3,7 @@
 // with key preview, modal disabling, thread timers, and the message box as a layer window.
 #include "platform/ui/win32/Win32Backend.h"
 
+#include "platform/os/win32/SystemLibrary.h"
 #include "platform/os/win32/WinApi.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
@@ -842,7 +843,17 @@ void TWin32Backend::ProcessMessages() {
 
 void TWin32Backend::SetBusyCursor(bool busy) { SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW)); }
 
-void TWin32Backend::ConnectNetworkDrive() { WNetConnectionDialog(GetActiveWindow(), RESOURCETYPE_DISK); }
+// mpr.dll is not among the DLLs Windows always takes from its system folder: imported at the
+// start, it would be searched beside the program first. It is loaded here, when the button is
+// pressed, from the system folder alone; without it the button does nothing.
+void TWin32Backend::ConnectNetworkDrive() {
+    using WNetConnectionDialogFn = DWORD(WINAPI*)(HWND, DWORD);
+    static HMODULE mpr = LoadSystemLibrary(L"mpr.dll");
+    auto dialog = mpr ? reinterpret_cast<WNetConnectionDialogFn>(
+                            reinterpret_cast<void*>(GetProcAddress(mpr, "WNetConnectionDialog")))
+                      : nullptr;
+    if (dialog) dialog(GetActiveWindow(), RESOURCETYPE_DISK);
+}
 
 void TWin32Backend::FormShown(TForm& form) {
     if (!TImpl::FormHwnd(form)) FImpl->CreateFormWindow(form);
