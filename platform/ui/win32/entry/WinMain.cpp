@@ -16,10 +16,20 @@ struct TDllSearchGuard {
 };
 __attribute__((init_priority(101))) TDllSearchGuard gDllSearchGuard;
 
+// DLLs that Windows' own DLLs load later by name, loaded here once from the system folder:
+// a DLL already loaded is found in the list of loaded modules before any folder is searched.
+// The restricted search does not reach every such load: Windows without
+// SetDefaultDllDirectories searches beside the program first, and so does Wine for the
+// imports its own DLLs load on demand (uxtheme's of msimg32), whatever the program set.
+void PinLaterLoads() {
+    for (const wchar_t* name : {L"msimg32.dll"}) LoadSystemLibrary(name);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictDllSearch();
+    PinLaterLoads();
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     SetUiBackend(std::make_unique<TWin32Backend>(instance));
