@@ -1,17 +1,21 @@
 # The Debian packages this project needs, and their installation; sourced by ./test, ./run and
 # ./release (and bench/run), so that each installs what it needs the same way.
 #   need_packages SET...   installs the missing packages of the sets named when run as root
-#                          (else names them and fails); the set wine also makes the locale
-#                          ru_RU.UTF-8, from which Wine takes its code pages 1251 and 866.
+#                          (else names them and fails); a package of another architecture
+#                          (wine32:i386) adds that architecture to dpkg first; the set wine
+#                          also makes the locale ru_RU.UTF-8, from which Wine takes its code
+#                          pages 1251 and 866.
 
 # The native configuration includes the tests (googletest) and the benchmarks (libdeflate).
 PACKAGES_build="cmake ninja-build g++ googletest zlib1g-dev libdeflate-dev"
-PACKAGES_tests="clang libclang-rt-14-dev zip unzip liblnk-utils"
-PACKAGES_windows="g++-mingw-w64-i686 g++-mingw-w64-x86-64"
+PACKAGES_tests="clang libclang-rt-14-dev zip unzip liblnk-utils file"
+PACKAGES_windows="g++-mingw-w64-i686"
 # zlib for the Windows zipvol's Deflate and the Windows tests, linked in whole (the programs
 # need no DLL of ours); without it the Windows zipvol stores only.
 PACKAGES_windows_zlib="libz-mingw-w64-dev"
-PACKAGES_wine="wine64 xvfb xauth x11-utils xdotool imagemagick locales"
+# The i686 product runs under the 32-bit loader (wine32:i386) in a WoW64 prefix, which wine64
+# beside it makes; Xvfb is its display, openbox the window manager on it (scripts/wine.sh).
+PACKAGES_wine="wine wine64 wine32:i386 xvfb openbox x11-utils xdotool imagemagick locales"
 # The benchmarks' peers and measuring tools (bench/run): 7z beside unzip, GNU time for peak memory.
 PACKAGES_bench="p7zip-full time"
 
@@ -30,6 +34,12 @@ need_packages() {
             return 1
         fi
         echo "installing: ${missing[*]}"
+        for p in "${missing[@]}"; do
+            case "$p" in
+                *:*) dpkg --print-foreign-architectures | grep -qx "${p#*:}" ||
+                        dpkg --add-architecture "${p#*:}" || return 1 ;;
+            esac
+        done
         DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null &&
             DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null ||
             return 1

@@ -4,6 +4,10 @@
 //   wintool wait CAPTION [SECONDS]           exit 0 once a visible window has that caption
 //   wintool click CAPTION BUTTON [SECONDS]   press the button with that text in that window
 //   wintool gone CAPTION [SECONDS]           exit 0 once no visible window has that caption
+//   wintool text CAPTION CLASS [SECONDS]     print, in UTF-8, the text of the first visible
+//                                            control of that class (Edit, Static...) in that window
+//   wintool list CAPTION [SECONDS]           print, in UTF-8, a line "class<TAB>visible<TAB>text"
+//                                            for each control of that window
 #include <windows.h>
 
 #include <cwchar>
@@ -16,9 +20,14 @@ struct TSearch {
     HWND Found = nullptr;
 };
 
+// WM_GETTEXT itself: GetWindowTextW gives a window of another process only the text it was
+// created with, never what an edit control holds now.
 std::wstring TextOf(HWND hwnd) {
-    wchar_t buffer[512] = {};
-    GetWindowTextW(hwnd, buffer, 511);
+    wchar_t buffer[1024] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, 1023, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                             &length))
+        return L"";
     return buffer;
 }
 
@@ -40,6 +49,35 @@ BOOL CALLBACK FindButton(HWND hwnd, LPARAM param) {
         return FALSE;
     }
     return TRUE;
+}
+
+// Here Text is the class name.
+BOOL CALLBACK FindOfClass(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<TSearch*>(param);
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 63);
+    if (_wcsicmp(cls, search->Text) == 0 && IsWindowVisible(hwnd)) {
+        search->Found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK ListControl(HWND hwnd, LPARAM param) {
+    auto* lines = reinterpret_cast<std::wstring*>(param);
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 63);
+    *lines += std::wstring(cls) + L"\t" + (IsWindowVisible(hwnd) ? L"1" : L"0") + L"\t" + TextOf(hwnd) + L"\n";
+    return TRUE;
+}
+
+// Raw UTF-8 bytes on standard output, whatever the console's code page.
+void PrintUtf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 HWND WaitWindow(const wchar_t* caption, int seconds) {
@@ -76,6 +114,23 @@ int wmain(int argc, wchar_t** argv) {
         EnumChildWindows(window, FindButton, reinterpret_cast<LPARAM>(&search));
         if (!search.Found) return 3;
         PostMessageW(search.Found, BM_CLICK, 0, 0);
+        return 0;
+    }
+    if (command == L"text" && argc >= 4) {
+        HWND window = WaitWindow(argv[2], Seconds(argc, argv, 4));
+        if (!window) return 1;
+        TSearch search{argv[3]};
+        EnumChildWindows(window, FindOfClass, reinterpret_cast<LPARAM>(&search));
+        if (!search.Found) return 3;
+        PrintUtf8(TextOf(search.Found) + L"\n");
+        return 0;
+    }
+    if (command == L"list") {
+        HWND window = WaitWindow(argv[2], Seconds(argc, argv, 3));
+        if (!window) return 1;
+        std::wstring lines;
+        EnumChildWindows(window, ListControl, reinterpret_cast<LPARAM>(&lines));
+        PrintUtf8(lines);
         return 0;
     }
     return 2;

@@ -1,12 +1,26 @@
 // The native Windows backend with real windows: what the user's input does to the controls.
-// Skipped where Windows (or Wine) has no display to create windows on.
+// Skipped where Windows (or Wine) has no display to create windows on, unless the harness
+// promises one (SETUP_TEST_DISPLAY=1, as ./test does): then that is a failure.
 #ifdef _WIN32
 #include "platform/os/win32/WinApi.h"
 #include "platform/ui/win32/Win32Backend.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
+
+bool DisplayPromised() {
+    const char* promised = std::getenv("SETUP_TEST_DISPLAY");
+    return promised && AnsiString(promised) == "1";
+}
+
+#define SHOW_FIELD_OR_SKIP()                                                              \
+    if (!ShowField()) {                                                                    \
+        if (DisplayPromised()) FAIL() << "no window could be created on the promised display"; \
+        GTEST_SKIP() << "no display to create windows on";                                 \
+    }
 
 class Win32BackendTest : public ::testing::Test {
 protected:
@@ -33,7 +47,7 @@ protected:
 };
 
 TEST_F(Win32BackendTest, TypedCharactersFollowEachOtherInTheField) {
-    if (!ShowField()) GTEST_SKIP() << "no display to create windows on";
+    SHOW_FIELD_OR_SKIP();
     HWND field = static_cast<HWND>(Edit->Peer);
     for (const wchar_t ch : std::wstring(L"C:\\Папка 1")) SendMessageW(field, WM_CHAR, ch, 1);
     EXPECT_EQ(Edit->Text(), "C:\\Папка 1");
@@ -50,7 +64,7 @@ TEST_F(Win32BackendTest, TypedCharactersFollowEachOtherInTheField) {
 
 TEST_F(Win32BackendTest, WrappedTextBreaksAWordLongerThanItsWidth) {
     // A message naming a deep folder: the path has no blank to wrap at.
-    if (!ShowField()) GTEST_SKIP() << "no display to create windows on";
+    SHOW_FIELD_OR_SKIP();
     TFont font;
     const AnsiString path = "C:\\Program Files\\" + AnsiString(120, 'x');
     const TSize line = UiBackend().MeasureText(font, "x", 0);
