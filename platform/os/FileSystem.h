@@ -102,7 +102,10 @@ int GetDriveType(const AnsiString& root);
 // (always empty on Linux).
 AnsiString GetVolumeLabel(const AnsiString& root);
 
-// The Windows system folder (on Linux: see the README's table of folders).
+// The Windows system folder (on Linux: see the README's table of folders). A 32-bit program
+// on 64-bit Windows gets the folder its system folder is redirected to, SysWOW64, by that
+// name: a path into it names the same file to every program, 64-bit Explorer starting a
+// shortcut included, where "System32" would name the 64-bit folder.
 AnsiString GetSystemDir();
 
 // Deletes a folder with everything in it, read-only files included (they are made writable

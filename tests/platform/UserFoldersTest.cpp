@@ -87,6 +87,8 @@ TEST(UserFolders, DesktopFromUserDirs) {
 
 #else  // _WIN32
 
+#include "platform/os/win32/WinApi.h"
+
 TEST(UserFolders, FoldersOfWindows) {
     for (TSpecialFolder folder : {TSpecialFolder::Programs, TSpecialFolder::DesktopDirectory}) {
         AnsiString path;
@@ -96,6 +98,17 @@ TEST(UserFolders, FoldersOfWindows) {
     }
     const AnsiString system = GetSystemDir();
     EXPECT_TRUE(FileExists(system + "\\kernel32.dll")) << system;
+}
+
+// A 32-bit program on 64-bit Windows (the tests run in a WoW64 prefix) names its system folder
+// SysWOW64, where its files are for every program; System32 would be the 64-bit folder to a
+// 64-bit program such as Explorer starting a shortcut.
+TEST(UserFolders, TheSystemFolderOfA32BitProgramOn64BitWindowsIsNamedSysWow64) {
+    BOOL wow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+    const AnsiString system = UpperCase(GetSystemDir());
+    const AnsiString last = system.substr(system.rfind('\\') + 1);
+    EXPECT_EQ(last, wow64 ? "SYSWOW64" : "SYSTEM32") << system;
 }
 
 #endif

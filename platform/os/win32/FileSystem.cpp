@@ -244,9 +244,29 @@ AnsiString GetVolumeLabel(const AnsiString& root) {
     return out;
 }
 
+namespace {
+
+// True for a 32-bit program on 64-bit Windows. Looked up: Windows XP before SP2 lacks it.
+bool RunsUnderWow64() {
+#ifdef _WIN64
+    return false;
+#else
+    using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    auto isWow64 = kernel32 ? reinterpret_cast<IsWow64ProcessFn>(
+                                  reinterpret_cast<void*>(GetProcAddress(kernel32, "IsWow64Process")))
+                            : nullptr;
+    BOOL wow64 = FALSE;
+    return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
+#endif
+}
+
+}  // namespace
+
 AnsiString GetSystemDir() {
     wchar_t buffer[MAX_PATH + 1] = {};
-    const UINT n = GetSystemDirectoryW(buffer, MAX_PATH + 1);
+    UINT n = RunsUnderWow64() ? GetSystemWow64DirectoryW(buffer, MAX_PATH + 1) : 0;
+    if (n == 0 || n > MAX_PATH) n = GetSystemDirectoryW(buffer, MAX_PATH + 1);
     AnsiString out;
     if (n > 0 && n <= MAX_PATH) WinText::TryNarrow(std::wstring(buffer, n), out);
     return out;
