@@ -93,7 +93,10 @@ void TForm::Activate() {
 }
 
 int TForm::ShowModal() {
-    if (Visible() || FModal) throw EInvalidOperation("Cannot make a visible window modal");
+    // A second request while the window is up (an event that came during its modal loop) is
+    // no error the user could do anything about.
+    if (FModal) return mrCancel;
+    if (Visible()) throw EInvalidOperation("Окно уже показано и не может стать модальным");
     ModalResult = mrNone;
     FModal = true;
     UiBackend().ModalBegin(*this);
@@ -110,10 +113,18 @@ int TForm::ShowModal() {
         UiBackend().HandleMessage(this);
     }
     const int result = ModalResult;
-    Hide();
+    // The other windows are enabled before this one hides, so that the window under it
+    // becomes the active one again (a disabled window cannot) and gets its focus back.
     FModal = false;
     UiBackend().ModalEnd(*this);
+    Hide();
     return result;
+}
+
+TControl* TForm::ControlToFocus() const {
+    const std::vector<TControl*> tabs = TabOrderList();
+    if (FActiveControl && std::find(tabs.begin(), tabs.end(), FActiveControl) != tabs.end()) return FActiveControl;
+    return tabs.empty() ? nullptr : tabs.front();
 }
 
 bool TForm::CloseQuery() {

@@ -56,10 +56,17 @@ public:
 
     TControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TControl* control);
+    // The backend saw the focus move to `control` by itself (a click, Tab): noted, not moved.
+    void RememberActiveControl(TControl* control) { FActiveControl = control; }
+    // The control that gets the keyboard focus when the window becomes active: the active
+    // control while it can take the focus (visible and enabled), else the first control in
+    // tab order that can; null when there is none.
+    TControl* ControlToFocus() const;
 
     void Show();
     void Hide();
-    // Shows the window modally and returns its modal result once it has closed.
+    // Shows the window modally and returns its modal result once it has closed. A window that
+    // is already shown modally stays as it is, and the second request gets mrCancel.
     int ShowModal();
     bool Modal() const { return FModal; }
     int ModalResult = 0;

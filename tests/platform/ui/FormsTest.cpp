@@ -227,3 +227,74 @@ TEST_F(UiTest, ModalLoopEndsWhenTheProgramIsAskedToEnd) {
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_FALSE(form.Visible());
 }
+
+TEST_F(UiTest, TheFocusGoesToTheActiveControlWhileItCanTakeItElseToTheFirstInTabOrder) {
+    // What a window puts the focus on when it becomes active: Enter must press the button the
+    // user sees focused, never one that had the focus before it was hidden or disabled.
+    TSampleForm* form = nullptr;
+    Application->CreateForm(form);
+    form->Edit1->TabOrder = 0;
+    form->Ok->TabOrder = 1;
+    form->Cancel->TabOrder = 2;
+    struct Case {
+        const char* what;
+        std::function<void(TSampleForm&)> change;
+        const char* focused;
+    } cases[] = {
+        {"nothing chosen", [](TSampleForm&) {}, "Edit1"},
+        {"the active control", [](TSampleForm& f) { f.SetActiveControl(f.Cancel); }, "Cancel"},
+        {"the active control disabled",
+         [](TSampleForm& f) {
+             f.SetActiveControl(f.Cancel);
+             f.Cancel->SetEnabled(false);
+         },
+         "Edit1"},
+        {"the active control hidden",
+         [](TSampleForm& f) {
+             f.SetActiveControl(f.Ok);
+             f.Ok->SetVisible(false);
+         },
+         "Edit1"},
+        {"the first ones unable to take it",
+         [](TSampleForm& f) {
+             f.Edit1->SetEnabled(false);
+             f.Ok->SetVisible(false);
+         },
+         "Cancel"},
+        {"a control the backend saw taking it", [](TSampleForm& f) { f.RememberActiveControl(f.Ok); }, "Ok"},
+    };
+    for (const Case& c : cases) {
+        for (TControl* ctl : {static_cast<TControl*>(form->Edit1), static_cast<TControl*>(form->Ok),
+                              static_cast<TControl*>(form->Cancel)}) {
+            ctl->SetVisible(true);
+            ctl->SetEnabled(true);
+        }
+        form->SetActiveControl(nullptr);
+        c.change(*form);
+        TControl* focused = form->ControlToFocus();
+        ASSERT_NE(focused, nullptr) << c.what;
+        EXPECT_EQ(focused->Name, c.focused) << c.what;
+    }
+    form->Edit1->SetEnabled(false);
+    form->Ok->SetEnabled(false);
+    form->Cancel->SetVisible(false);
+    EXPECT_EQ(form->ControlToFocus(), nullptr) << "no control can take the focus";
+}
+
+TEST_F(UiTest, AWindowAlreadyShownModallyIsNotShownAgainAndReportsNothing) {
+    // An event that comes while the window's modal loop runs asks for it once more: the
+    // window stays up as it is, the second request gets Cancel, and no box reaches the user.
+    TSampleForm* form = nullptr;
+    Application->CreateForm(form);
+    int again = -1;
+    Driver->OnModal([&](TForm& f) {
+        again = f.ShowModal();
+        EXPECT_TRUE(f.Visible());
+        EXPECT_TRUE(f.Modal());
+        f.ModalResult = mrOk;
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(again, mrCancel);
+    EXPECT_TRUE(Driver->Boxes.empty());
+    EXPECT_FALSE(form->Visible());
+}
