@@ -236,6 +236,9 @@ void TInstF1::Button2Click(TObject* Sender) {
 }
 
 void TInstF1::Button4Click(TObject*) {
+    // Pressed before the automatic start came: that start must not follow inside this action
+    // (it would show the selection dialog or the run window a second time).
+    Timer1->SetEnabled(false);
     TPackageDescription& p = PackageDescription;
     if (!p.PreviousVersionDir.empty() && DirectoryExists(p.PreviousVersionDir)) {
         MessageDlg(p.PreviousVersionMessage, mtWarning, mbOK);

@@ -236,6 +236,19 @@ TEST_F(SetupTest, AutoRunStartsTheInstallActionOnce200msAfterTheWindowIsShown) {
     EXPECT_FALSE(Application->Terminated());  // waiting for the user again
 }
 
+TEST_F(SetupTest, InstallPressedBeforeTheAutomaticStartIsTheOnlyStart) {
+    // The box of the pressed Install is up when the 200 ms pass: no second Install action
+    // may start inside it (it would open its windows a second time).
+    WriteSettings("[Main]\nAutoRun=1\nInstallDir=" + std::string(Dir / "nothing here") + "\n");
+    TInstF1& f = StartAndShow();
+    Driver->AnswerBox(mrOk, [&] { Driver->AdvanceTime(1000); });
+    TTestDriver::Click(*f.Button4);
+    EXPECT_EQ(Driver->Boxes.size(), 1u);
+    EXPECT_FALSE(f.Timer1->Enabled());
+    Driver->AdvanceTime(1000);
+    EXPECT_EQ(Driver->Boxes.size(), 1u);
+}
+
 TEST_F(SetupTest, WithoutAutoRunNothingStartsByItself) {
     TInstF1& f = StartAndShow();
     EXPECT_FALSE(f.Timer1->Enabled());
