@@ -8,10 +8,24 @@
 //                                            control of that class (Edit, Static...) in that window
 //   wintool list CAPTION [SECONDS]           print, in UTF-8, a line "class<TAB>visible<TAB>text"
 //                                            for each control of that window
+//   wintool check CAPTION [SECONDS]          asks a window of the setup program to describe its
+//                                            controls (platform/ui/win32/WindowDescription.h),
+//                                            measures each text with the control's font as it is
+//                                            drawn (DrawText DT_CALCRECT, and the overhang of the
+//                                            last glyph) and prints "fits" or "CUT" for it, then
+//                                            "focus NAME" for the control that has the keyboard
+//                                            focus; exit 4 when a text is cut, 5 when no control
+//                                            of the window has the focus
+//   wintool settext CAPTION TEXT [SECONDS]   puts TEXT into the first visible field, as typing would
+//   wintool firstline CAPTION [SECONDS]      the first visible line of the first multi-line field
+// An empty CAPTION names the setup program's window without a caption (the run window).
+#include "platform/ui/win32/WindowDescription.h"
+
 #include <windows.h>
 
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,9 +45,16 @@ std::wstring TextOf(HWND hwnd) {
     return buffer;
 }
 
+bool IsClass(HWND hwnd, const wchar_t* name) {
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 63);
+    return _wcsicmp(cls, name) == 0;
+}
+
 BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM param) {
     auto* search = reinterpret_cast<TSearch*>(param);
-    if (IsWindowVisible(hwnd) && TextOf(hwnd) == search->Text) {
+    if (IsWindowVisible(hwnd) && TextOf(hwnd) == search->Text &&
+        (*search->Text || IsClass(hwnd, L"VornSetupForm"))) {
         search->Found = hwnd;
         return FALSE;
     }
@@ -92,6 +113,155 @@ HWND WaitWindow(const wchar_t* caption, int seconds) {
 
 int Seconds(int argc, wchar_t** argv, int index) { return argc > index ? _wtoi(argv[index]) : 20; }
 
+// ---- check: the description of a window, measured -----------------------------------------
+
+std::wstring gDescription;
+
+LRESULT CALLBACK ReceiverProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data->dwData == WindowDescription::DataTag)
+            gDescription.assign(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t));
+        return TRUE;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        if (end == std::wstring::npos) return parts;
+        start = end + 1;
+    }
+}
+
+std::wstring Unescaped(const std::wstring& text) {
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const wchar_t next = text[++i];
+        out += next == L't' ? L'\t' : next == L'r' ? L'\r' : next == L'n' ? L'\n' : next;
+    }
+    return out;
+}
+
+struct TItem {
+    std::wstring Kind, Name, Text, Face;
+    HWND Window = nullptr;
+    bool Showing = false;
+    RECT Rect{};
+    int Height = 0, Weight = 400;
+    bool Italic = false;
+    UINT Flags = 0;
+};
+
+bool ReadDescription(HWND window, std::vector<TItem>& items) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ReceiverProcedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"WinToolReceiver";
+    RegisterClassW(&wc);
+    HWND receiver = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    if (!receiver) return false;
+    const UINT request = RegisterWindowMessageW(WindowDescription::RequestName);
+    DWORD_PTR answer = 0;
+    const bool sent = SendMessageTimeoutW(window, request, reinterpret_cast<WPARAM>(receiver), 0, SMTO_ABORTIFHUNG,
+                                          5000, &answer) != 0;
+    DestroyWindow(receiver);
+    if (!sent || answer != static_cast<DWORD_PTR>(WindowDescription::Answered) || gDescription.empty()) return false;
+    for (const std::wstring& line : Split(gDescription, L'\n')) {
+        const std::vector<std::wstring> f = Split(line, L'\t');
+        if (f.size() < 14) continue;
+        TItem item;
+        item.Kind = f[0];
+        item.Name = f[1];
+        item.Window = reinterpret_cast<HWND>(static_cast<uintptr_t>(wcstoull(f[2].c_str(), nullptr, 16)));
+        item.Showing = f[3] == L"1";
+        item.Rect = {_wtoi(f[4].c_str()), _wtoi(f[5].c_str()), _wtoi(f[6].c_str()), _wtoi(f[7].c_str())};
+        item.Face = f[8];
+        item.Height = _wtoi(f[9].c_str());
+        item.Weight = _wtoi(f[10].c_str());
+        item.Italic = f[11] == L"1";
+        item.Flags = static_cast<UINT>(wcstoul(f[12].c_str(), nullptr, 10));
+        item.Text = Unescaped(f[13]);
+        items.push_back(item);
+    }
+    return !items.empty();
+}
+
+// The room a text needs in the control's font: as DrawText lays it out, plus what the last
+// glyph of each line reaches past its advance (an italic letter, the curve of a question mark).
+SIZE Needed(HDC dc, const TItem& item, int width) {
+    HFONT font = CreateFontW(-item.Height, 0, 0, 0, item.Weight, item.Italic, FALSE, FALSE, RUSSIAN_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             item.Face.c_str());
+    HGDIOBJ old = SelectObject(dc, font);
+    const UINT layout = item.Flags & (DT_SINGLELINE | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
+    RECT r{0, 0, (item.Flags & DT_WORDBREAK) ? width : 0, 0};
+    DrawTextW(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &r, DT_CALCRECT | layout);
+    int overhang = 0;
+    const wchar_t last = item.Text.empty() ? L' ' : item.Text.back();
+    ABC abc{};
+    if (GetCharABCWidthsW(dc, last, last, &abc) && abc.abcC < 0) overhang = -abc.abcC;
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return {static_cast<LONG>(r.right - r.left + overhang), static_cast<LONG>(r.bottom - r.top)};
+}
+
+int Check(HWND window) {
+    std::vector<TItem> items;
+    if (!ReadDescription(window, items)) {
+        PrintUtf8(L"no description from the window\n");
+        return 3;
+    }
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    HDC dc = GetDC(nullptr);
+    int cut = 0;
+    std::wstring focused;
+    std::wstring out;
+    for (const TItem& item : items) {
+        if (item.Window && item.Window == info.hwndFocus) focused = item.Name;
+        if (!item.Showing || item.Text.empty()) continue;
+        // What the control holds is what was described.
+        if (item.Window && (item.Kind == L"Button" || item.Kind == L"Edit") && TextOf(item.Window) != item.Text) {
+            out += L"CUT\t" + item.Kind + L"\t" + item.Name + L"\tshows another text: " + TextOf(item.Window) + L"\n";
+            ++cut;
+            continue;
+        }
+        const int width = item.Rect.right - item.Rect.left, height = item.Rect.bottom - item.Rect.top;
+        int roomWidth = width, roomHeight = height;
+        if (item.Kind == L"Button") {
+            roomWidth -= 8;  // the button's frame and its focus rectangle
+            roomHeight -= 4;
+        } else if (item.Kind == L"Edit") {
+            roomHeight -= 4;  // the sunken edge
+        } else if (item.Kind != L"Label" && item.Kind != L"Item") {
+            continue;  // scrolling lists and fields, bars, the form's caption
+        }
+        SIZE need = Needed(dc, item, roomWidth);
+        // A field scrolls its text sideways: only its height must hold it.
+        if (item.Kind == L"Edit") need.cx = 0;
+        const bool fits = need.cx <= roomWidth && need.cy <= roomHeight;
+        if (!fits) ++cut;
+        out += std::wstring(fits ? L"fits" : L"CUT") + L"\t" + item.Kind + L"\t" + item.Name + L"\t" +
+               std::to_wstring(need.cx) + L"x" + std::to_wstring(need.cy) + L" in " + std::to_wstring(roomWidth) + L"x" +
+               std::to_wstring(roomHeight) + L"\t" + Split(item.Text, L'\n')[0] + L"\n";
+    }
+    ReleaseDC(nullptr, dc);
+    out += L"focus\t" + (focused.empty() ? std::wstring(L"-") : focused) + L"\n";
+    PrintUtf8(out);
+    if (cut) return 4;
+    return focused.empty() ? 5 : 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -131,6 +301,33 @@ int wmain(int argc, wchar_t** argv) {
         std::wstring lines;
         EnumChildWindows(window, ListControl, reinterpret_cast<LPARAM>(&lines));
         PrintUtf8(lines);
+        return 0;
+    }
+    if (command == L"check") {
+        HWND window = WaitWindow(argv[2], Seconds(argc, argv, 3));
+        if (!window) return 1;
+        return Check(window);
+    }
+    if (command == L"settext" && argc >= 4) {
+        HWND window = WaitWindow(argv[2], Seconds(argc, argv, 4));
+        if (!window) return 1;
+        TSearch search{L"Edit"};
+        EnumChildWindows(window, FindOfClass, reinterpret_cast<LPARAM>(&search));
+        if (!search.Found) return 3;
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(search.Found, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]), SMTO_ABORTIFHUNG, 5000,
+                            &ignored);
+        return 0;
+    }
+    if (command == L"firstline") {
+        HWND window = WaitWindow(argv[2], Seconds(argc, argv, 3));
+        if (!window) return 1;
+        TSearch search{L"Edit"};
+        EnumChildWindows(window, FindOfClass, reinterpret_cast<LPARAM>(&search));
+        if (!search.Found) return 3;
+        DWORD_PTR line = 0;
+        SendMessageTimeoutW(search.Found, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 5000, &line);
+        PrintUtf8(std::to_wstring(line) + L"\n");
         return 0;
     }
     return 2;
