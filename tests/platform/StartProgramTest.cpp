@@ -15,13 +15,14 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(20);
 
-// The marker's text once the started program has written it and closed it ("end" last).
+// The marker's text once the started program has written it whole: "end" and the line end
+// after it (cmd.exe writes "end" and its CR LF in two writes, so "end" alone is not the end).
 std::string WaitForMarker(const AnsiString& marker) {
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (FileExists(marker)) {
             const std::string text = ReadFileBytes(marker);
-            if (text.find("end") != std::string::npos) return text;
+            if (text.find("end") != std::string::npos && text.back() == '\n') return text;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
