@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int32_t ChunkSize = 65536;  // bytes read or written at a time
-constexpr uint16_t MethodStored = 0;
-constexpr uint16_t MethodDeflated = 8;
 
 [[noreturn]] void Changed(const TPackItem& item) {
     throw Exception(item.Name + ": the file changed while it was packed");
@@ -146,10 +144,10 @@ TEncodedEntry TEntryEncoder::Encode(const TPackItem& item, TPackMethod method) {
     TEncodedEntry e;
     e.Crc = crc;
     if (method == pmDeflate && item.Size > 0 && Deflate(item, crc)) {
-        e.Method = MethodDeflated;
+        e.Method = zmDeflated;
     } else {
         Store(item, crc);
-        e.Method = MethodStored;
+        e.Method = zmStored;
     }
     e.PackedSize = FSpooled;
     return e;

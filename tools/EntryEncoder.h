@@ -21,7 +21,7 @@ enum TPackMethod { pmStore, pmDeflate };
 bool PackDeflateAvailable();
 
 struct TEncodedEntry {
-    uint16_t Method = 0;     // 0 stored, 8 deflated
+    uint16_t Method = zmStored;  // or zmDeflated
     uint32_t Crc = 0;
     int64_t PackedSize = 0;  // the encryption header and the data, as they lie in the spool
 };

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "unzip/UnZipper.h"
 #include "unzip/Wildcard.h"
+#include "unzip/ZipFormat.h"
 #include "unzip/ZipExceptions.h"
 #include "unzip/decode/SafeNames.h"
 
@@ -92,12 +93,12 @@ AnsiString SystemSeparators(AnsiString path) {
 }
 
 AnsiString MethodName(uint16_t method) {
+    if (method >= zmReduced1 && method <= zmReduced4) return "Reduce" + IntToStr(method - zmReduced1 + 1);
     switch (method) {
-        case 0: return "Stored";
-        case 1: return "Shrunk";
-        case 2: case 3: case 4: case 5: return "Reduce" + IntToStr(method - 1);
-        case 6: return "Implode";
-        case 8: return "Deflate";
+        case zmStored: return "Stored";
+        case zmShrunk: return "Shrunk";
+        case zmImploded: return "Implode";
+        case zmDeflated: return "Deflate";
         default: return "M" + IntToStr(method);
     }
 }

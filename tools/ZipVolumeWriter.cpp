@@ -11,16 +11,6 @@ namespace {
 
 constexpr uint16_t NeededVersion = 20;  // encryption and Deflate
 
-void Put16(std::string& out, uint32_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8 & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 AnsiString WithSlashes(AnsiString name) {
     for (char& c : name)
         if (c == '\\') c = '/';
@@ -48,30 +38,30 @@ TZipVolumeWriter::TZipVolumeWriter(const AnsiString& path, std::string comment)
 TZipVolumeWriter::~TZipVolumeWriter() = default;
 
 int64_t TZipVolumeWriter::EntryBytes(const TStoredName& name, int64_t packedSize) {
-    return LocalRecordSize + CentralRecordSize + 2 * static_cast<int64_t>(name.Bytes.size()) + packedSize;
+    return LocalHeaderSize + CentralHeaderSize + 2 * static_cast<int64_t>(name.Bytes.size()) + packedSize;
 }
 
 int64_t TZipVolumeWriter::FinishedSize() const {
-    return FWritten + FCentralBytes + EndRecordSize + static_cast<int64_t>(FComment.size());
+    return FWritten + FCentralBytes + EndCentralSize + static_cast<int64_t>(FComment.size());
 }
 
 void TZipVolumeWriter::BeginEntry(TVolumeEntry entry) {
     entry.LocalOffset = static_cast<uint32_t>(FWritten);
     entry.Flags |= entry.Name.Flags;
     std::string h;
-    Put32(h, LocalFileHeaderSig);
-    Put16(h, NeededVersion);
-    Put16(h, entry.Flags);
-    Put16(h, entry.Method);
-    Put32(h, entry.DosTime);
-    Put32(h, entry.Crc);
-    Put32(h, entry.PackedSize);
-    Put32(h, entry.Size);
-    Put16(h, static_cast<uint32_t>(entry.Name.Bytes.size()));
-    Put16(h, 0);
+    PutLe32(h, LocalFileHeaderSig);
+    PutLe16(h, NeededVersion);
+    PutLe16(h, entry.Flags);
+    PutLe16(h, entry.Method);
+    PutLe32(h, entry.DosTime);  // time, then date
+    PutLe32(h, entry.Crc);
+    PutLe32(h, entry.PackedSize);
+    PutLe32(h, entry.Size);
+    PutLe16(h, static_cast<uint32_t>(entry.Name.Bytes.size()));
+    PutLe16(h, 0);
     h += entry.Name.Bytes;
     WriteData(h.data(), static_cast<int32_t>(h.size()));
-    FCentralBytes += CentralRecordSize + static_cast<int64_t>(entry.Name.Bytes.size());
+    FCentralBytes += CentralHeaderSize + static_cast<int64_t>(entry.Name.Bytes.size());
     FEntries.push_back(std::move(entry));
 }
 
@@ -84,33 +74,33 @@ void TZipVolumeWriter::Finish() {
     const auto start = static_cast<uint32_t>(FWritten);
     std::string c;
     for (const TVolumeEntry& e : FEntries) {
-        Put32(c, CentralFileHeaderSig);
-        Put16(c, e.MadeBy);
-        Put16(c, NeededVersion);
-        Put16(c, e.Flags);
-        Put16(c, e.Method);
-        Put32(c, e.DosTime);
-        Put32(c, e.Crc);
-        Put32(c, e.PackedSize);
-        Put32(c, e.Size);
-        Put16(c, static_cast<uint32_t>(e.Name.Bytes.size()));
-        Put16(c, 0);  // extra field
-        Put16(c, 0);  // comment
-        Put16(c, 0);  // disk
-        Put16(c, 0);  // internal attributes
-        Put32(c, e.ExternalAttr);
-        Put32(c, e.LocalOffset);
+        PutLe32(c, CentralFileHeaderSig);
+        PutLe16(c, e.MadeBy);
+        PutLe16(c, NeededVersion);
+        PutLe16(c, e.Flags);
+        PutLe16(c, e.Method);
+        PutLe32(c, e.DosTime);
+        PutLe32(c, e.Crc);
+        PutLe32(c, e.PackedSize);
+        PutLe32(c, e.Size);
+        PutLe16(c, static_cast<uint32_t>(e.Name.Bytes.size()));
+        PutLe16(c, 0);  // extra field
+        PutLe16(c, 0);  // comment
+        PutLe16(c, 0);  // disk
+        PutLe16(c, 0);  // internal attributes
+        PutLe32(c, e.ExternalAttr);
+        PutLe32(c, e.LocalOffset);
         c += e.Name.Bytes;
     }
     const auto centralSize = static_cast<uint32_t>(c.size());
-    Put32(c, EndCentralDirSig);
-    Put16(c, 0);
-    Put16(c, 0);
-    Put16(c, static_cast<uint32_t>(FEntries.size()));
-    Put16(c, static_cast<uint32_t>(FEntries.size()));
-    Put32(c, centralSize);
-    Put32(c, start);
-    Put16(c, static_cast<uint32_t>(FComment.size()));
+    PutLe32(c, EndCentralDirSig);
+    PutLe16(c, 0);
+    PutLe16(c, 0);
+    PutLe16(c, static_cast<uint32_t>(FEntries.size()));
+    PutLe16(c, static_cast<uint32_t>(FEntries.size()));
+    PutLe32(c, centralSize);
+    PutLe32(c, start);
+    PutLe16(c, static_cast<uint32_t>(FComment.size()));
     c += FComment;
     WriteData(c.data(), static_cast<int32_t>(c.size()));
     FFile->FlushToDisk();

@@ -5,6 +5,7 @@
 
 #include "platform/os/FileStream.h"
 #include "platform/rtl/Types.h"
+#include "unzip/ZipFormat.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,11 +43,6 @@ struct TVolumeEntry {
     uint32_t ExternalAttr = 0;
     uint32_t LocalOffset = 0;
 };
-
-// The bytes of a local header, central record and end record.
-constexpr int64_t LocalRecordSize = 30;
-constexpr int64_t CentralRecordSize = 46;
-constexpr int64_t EndRecordSize = 22;
 
 class TZipVolumeWriter {
 public:

@@ -78,7 +78,8 @@ AnsiString TUnZipper::ReadCommentAt(const TZipHeaderInfo& entry) {
     uint8_t h[CentralHeaderSize];
     AnsiString text;
     if (zip.Read(h, CentralHeaderSize) == CentralHeaderSize) {
-        zip.Seek(static_cast<int64_t>(h[28] | h[29] << 8) + (h[30] | h[31] << 8), soFromCurrent);
+        zip.Seek(static_cast<int64_t>(GetLe16(h + CentralField::NameLength)) + GetLe16(h + CentralField::ExtraLength),
+                 soFromCurrent);
         text.assign(entry.CommentLength, '\0');
         text.resize(static_cast<size_t>(zip.Read(text.data(), entry.CommentLength)));
     }

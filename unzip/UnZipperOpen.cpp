@@ -92,7 +92,7 @@ void TUnZipper::ReadZipDirectoryNow() {
             if (VolumeMode() != vmSingle && FEndCentral.CentralDisk != FCurrentDisk) LoadDisk(FEndCentral.CentralDisk + 1);
             FZipStream->SetPosition(FEndCentral.CentralStart);
             uint8_t sig[4] = {};
-            const bool atCentral = FZipStream->Read(sig, 4) == 4 && sig[0] == 0x50 && sig[1] == 0x4B && sig[2] == 1 && sig[3] == 2;
+            const bool atCentral = FZipStream->Read(sig, 4) == 4 && GetLe32(sig) == CentralFileHeaderSig;
             if (atCentral)
                 FZipStream->Seek(-4, soFromCurrent);
             else

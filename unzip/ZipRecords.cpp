@@ -10,9 +10,6 @@
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return static_cast<uint32_t>(Le16(p)) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
-
 // count bytes; when the stream ends first and a continuation is given, the rest comes from
 // the following volumes (the continuation hands back no stream after the last one).
 int32_t ReadOn(TStream*& stream, uint8_t* buffer, int32_t count, TZipHeaderInfo& record,
@@ -36,10 +33,10 @@ std::string_view UnicodePathName(std::string_view extra, std::string_view stored
     const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
     size_t left = extra.size();
     while (left >= 4) {
-        const uint16_t id = Le16(p);
-        const uint16_t size = Le16(p + 2);
+        const uint16_t id = GetLe16(p);
+        const uint16_t size = GetLe16(p + 2);
         if (size > left - 4) break;
-        if (id == UnicodePathExtraId && size >= 5 && p[4] == 1 && Le32(p + 5) == Crc32(stored.data(), stored.size()))
+        if (id == UnicodePathExtraId && size >= 5 && p[4] == 1 && GetLe32(p + 5) == Crc32(stored.data(), stored.size()))
             return std::string_view(reinterpret_cast<const char*>(p + 9), size - 5);
         p += 4 + size;
         left -= 4 + size;
@@ -90,18 +87,19 @@ bool TZipHeaderInfo::ReadCentralRecord(TStream*& stream, const TContinuation& co
     // A record cut by the end of a volume: what was read is the start of a central header
     // (or nothing at all), so the rest is at the start of the next volume.
     auto startsHeader = [&h](int32_t n) {
-        const uint8_t sig[4] = {0x50, 0x4B, 0x01, 0x02};
+        uint8_t sig[4];
+        for (int i = 0; i < 4; ++i) sig[i] = static_cast<uint8_t>(CentralFileHeaderSig >> 8 * i);
         return std::equal(h, h + std::min(n, 4), sig);
     };
     if (got < CentralHeaderSize && continuation && startsHeader(got))
         got += ReadOn(stream, h + got, CentralHeaderSize - got, *this, continuation);
-    if (got < CentralHeaderSize || Le32(h) != CentralFileHeaderSig) {
+    if (got < CentralHeaderSize || GetLe32(h) != CentralFileHeaderSig) {
         stream->SetPosition(start);
         return false;
     }
-    const uint16_t nameLength = Le16(h + 28);
-    const uint16_t extraLength = Le16(h + 30);
-    const uint16_t commentLength = Le16(h + 32);
+    const uint16_t nameLength = GetLe16(h + CentralField::NameLength);
+    const uint16_t extraLength = GetLe16(h + CentralField::ExtraLength);
+    const uint16_t commentLength = GetLe16(h + CentralField::CommentLength);
     std::string name(nameLength, '\0');
     if (nameLength &&
         ReadOn(stream, reinterpret_cast<uint8_t*>(name.data()), nameLength, *this, continuation) < nameLength) {
@@ -118,20 +116,20 @@ bool TZipHeaderInfo::ReadCentralRecord(TStream*& stream, const TContinuation& co
     const std::string_view extra =
         tailGot >= extraLength ? std::string_view(tail).substr(0, extraLength) : std::string_view();
 
-    VersionMadeBy = Le16(h + 4);
-    VersionNeeded = Le16(h + 6);
-    Flags = Le16(h + 8);
-    Method = Le16(h + 10);
-    DosDateTime = FixDosDateTime(static_cast<uint32_t>(Le16(h + 12)) | static_cast<uint32_t>(Le16(h + 14)) << 16);
-    Crc = Le32(h + 16);
-    PackedSize = static_cast<int32_t>(Le32(h + 20));
-    UnpackedSize = static_cast<int32_t>(Le32(h + 24));
+    VersionMadeBy = GetLe16(h + CentralField::VersionMadeBy);
+    VersionNeeded = GetLe16(h + CentralField::VersionNeeded);
+    Flags = GetLe16(h + CentralField::Flags);
+    Method = GetLe16(h + CentralField::Method);
+    DosDateTime = FixDosDateTime(GetLe32(h + CentralField::Time));
+    Crc = GetLe32(h + CentralField::Crc);
+    PackedSize = static_cast<int32_t>(GetLe32(h + CentralField::PackedSize));
+    UnpackedSize = static_cast<int32_t>(GetLe32(h + CentralField::UnpackedSize));
     ExtraLength = extraLength;
     CommentLength = commentLength;
-    DiskStart = Le16(h + 34);
-    InternalAttr = Le16(h + 36);
-    ExternalAttr = Le32(h + 38);
-    LocalOffset = Le32(h + 42);
+    DiskStart = GetLe16(h + CentralField::DiskStart);
+    InternalAttr = GetLe16(h + CentralField::InternalAttr);
+    ExternalAttr = GetLe32(h + CentralField::ExternalAttr);
+    LocalOffset = GetLe32(h + CentralField::LocalOffset);
     CentralPos = static_cast<uint32_t>(start);
     SetName(name, Flags, extra);
     FileComment.reset();
@@ -145,25 +143,25 @@ bool TZipHeaderInfo::ReadCentralRecord(TStream*& stream, const TContinuation& co
 bool TZipHeaderInfo::ReadLocalHeader(TStream& stream) {
     const int64_t start = stream.GetPosition();
     uint8_t h[LocalHeaderSize];
-    if (stream.Read(h, LocalHeaderSize) < LocalHeaderSize || Le32(h) != LocalFileHeaderSig) {
+    if (stream.Read(h, LocalHeaderSize) < LocalHeaderSize || GetLe32(h) != LocalFileHeaderSig) {
         stream.SetPosition(start);
         return false;
     }
-    const uint16_t nameLength = Le16(h + 26);
+    const uint16_t nameLength = GetLe16(h + LocalField::NameLength);
     std::string name(nameLength, '\0');
     if (nameLength && stream.Read(name.data(), nameLength) < nameLength) {
         stream.SetPosition(start);
         return false;
     }
     VersionMadeBy = 0;
-    VersionNeeded = Le16(h + 4);
-    Flags = Le16(h + 6);
-    Method = Le16(h + 8);
-    DosDateTime = FixDosDateTime(static_cast<uint32_t>(Le16(h + 10)) | static_cast<uint32_t>(Le16(h + 12)) << 16);
-    Crc = Le32(h + 14);
-    PackedSize = static_cast<int32_t>(Le32(h + 18));
-    UnpackedSize = static_cast<int32_t>(Le32(h + 22));
-    ExtraLength = Le16(h + 28);
+    VersionNeeded = GetLe16(h + LocalField::VersionNeeded);
+    Flags = GetLe16(h + LocalField::Flags);
+    Method = GetLe16(h + LocalField::Method);
+    DosDateTime = FixDosDateTime(GetLe32(h + LocalField::Time));
+    Crc = GetLe32(h + LocalField::Crc);
+    PackedSize = static_cast<int32_t>(GetLe32(h + LocalField::PackedSize));
+    UnpackedSize = static_cast<int32_t>(GetLe32(h + LocalField::UnpackedSize));
+    ExtraLength = GetLe16(h + LocalField::ExtraLength);
     CommentLength = 0;
     DiskStart = 0;
     InternalAttr = 0;
@@ -210,15 +208,15 @@ bool TEndCentral::ReadEndCentral(TStream& stream) {
     if (stream.Read(buffer.get(), n) < n) return false;
     for (int32_t i = n - EndCentralSize; i >= 0; --i) {
         const uint8_t* p = buffer.get() + i;
-        if (p[0] != 0x50 || Le32(p) != EndCentralDirSig) continue;
+        if (p[0] != 0x50 || GetLe32(p) != EndCentralDirSig) continue;
         Signature = EndCentralDirSig;
-        DiskNumber = Le16(p + 4);
-        CentralDisk = Le16(p + 6);
-        DiskEntries = Le16(p + 8);
-        TotalEntries = Le16(p + 10);
-        CentralSize = Le32(p + 12);
-        CentralStart = Le32(p + 16);
-        CommentLength = Le16(p + 20);
+        DiskNumber = GetLe16(p + EndField::DiskNumber);
+        CentralDisk = GetLe16(p + EndField::CentralDisk);
+        DiskEntries = GetLe16(p + EndField::DiskEntries);
+        TotalEntries = GetLe16(p + EndField::TotalEntries);
+        CentralSize = GetLe32(p + EndField::CentralSize);
+        CentralStart = GetLe32(p + EndField::CentralStart);
+        CommentLength = GetLe16(p + EndField::CommentLength);
         Comment.reset();
         CommentPos = static_cast<uint32_t>(size - CommentLength);
         return true;

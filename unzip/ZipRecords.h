@@ -5,23 +5,12 @@
 
 #include "platform/rtl/Classes.h"
 #include "unzip/ObjectList.h"
+#include "unzip/ZipFormat.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
-
-constexpr uint32_t LocalFileHeaderSig = 0x04034B50;
-constexpr uint32_t CentralFileHeaderSig = 0x02014B50;
-constexpr uint32_t EndCentralDirSig = 0x06054B50;
-constexpr int32_t LocalHeaderSize = 30;
-constexpr int32_t CentralHeaderSize = 46;
-constexpr int32_t EndCentralSize = 22;
-constexpr int32_t EndCentralSearchSize = 65528;  // bytes at the end searched for the end record
-constexpr uint16_t FlagEncrypted = 0x0001;
-constexpr uint16_t FlagDataDescriptor = 0x0008;
-constexpr uint16_t FlagUtf8Name = 0x0800;        // general purpose bit 11
-constexpr uint16_t UnicodePathExtraId = 0x7075;  // Info-ZIP Unicode Path extra field
 
 // A stored name (the bytes of the header) as CP1251 text with "\\" for "/". UTF-8 is taken when
 // flag bit 11 says so, when a Unicode Path extra field carries the CRC-32 of the stored

@@ -13,26 +13,6 @@ namespace ZipFixture {
 
 namespace {
 
-void Put16(std::string& out, uint32_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-void Patch16(std::string& out, size_t at, uint32_t v) {
-    out[at] = static_cast<char>(v & 0xFF);
-    out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Patch32(std::string& out, size_t at, uint32_t v) {
-    Patch16(out, at, v & 0xFFFF);
-    Patch16(out, at + 2, v >> 16);
-}
-
 uint32_t Length16(const std::string& s, const char* what) {
     if (s.size() > 0xFFFF) throw std::length_error(std::string("fixture field too long: ") + what);
     return static_cast<uint32_t>(s.size());
@@ -96,11 +76,11 @@ std::string Utf8(const AnsiString& ansi) { return Cp1251ToUtf8(ansi); }
 std::string UnicodePathExtra(const std::string& storedName, const std::string& utf8Name) {
     std::string body;
     body += '\x01';
-    Put32(body, ReferenceCrc32(storedName));
+    PutLe32(body, ReferenceCrc32(storedName));
     body += utf8Name;
     std::string out;
-    Put16(out, 0x7075);
-    Put16(out, Length16(body, "unicode path"));
+    PutLe16(out, UnicodePathExtraId);
+    PutLe16(out, Length16(body, "unicode path"));
     return out + body;
 }
 
@@ -113,7 +93,7 @@ TFixtureLayout BuildZip(const TFixtureArchive& archive) {
     std::string& out = layout.Bytes;
     out = archive.Stub;
     const uint32_t base = archive.StubInOffsets ? 0 : static_cast<uint32_t>(archive.Stub.size());
-    if (archive.SpanSignature) Put32(out, DescriptorSignature);
+    if (archive.SpanSignature) PutLe32(out, DataDescriptorSig);
 
     const size_t n = archive.Entries.size();
     layout.LocalOffsets.assign(n, 0);
@@ -128,7 +108,8 @@ TFixtureLayout BuildZip(const TFixtureArchive& archive) {
     for (size_t i = 0; i < n; ++i) {
         const TFixtureEntry& e = archive.Entries[i];
         TFacts& f = facts[i];
-        f.Flags = static_cast<uint16_t>(e.Flags | (e.Password ? 1 : 0) | (e.Descriptor != dsNone ? 8 : 0));
+        f.Flags = static_cast<uint16_t>(e.Flags | (e.Password ? FlagEncrypted : 0) |
+                                        (e.Descriptor != dsNone ? FlagDataDescriptor : 0));
         f.Crc = e.Crc.value_or(ReferenceCrc32(e.Data));
         std::string stored = e.Packed.value_or(e.Data);
         if (e.Password) {
@@ -138,7 +119,7 @@ TFixtureLayout BuildZip(const TFixtureArchive& archive) {
                 seed = seed * 1103515245u + 12345u;
                 header += static_cast<char>(seed >> 16);
             }
-            const uint8_t check = (f.Flags & 8) ? static_cast<uint8_t>((e.DosDateTime & 0xFFFF) >> 8)
+            const uint8_t check = (f.Flags & FlagDataDescriptor) ? static_cast<uint8_t>((e.DosDateTime & 0xFFFF) >> 8)
                                                 : static_cast<uint8_t>(f.Crc >> 24);
             header += static_cast<char>(e.CheckByte.value_or(check));
             stored = TCipher(*e.Password).Encrypt(header + stored);
@@ -150,26 +131,25 @@ TFixtureLayout BuildZip(const TFixtureArchive& archive) {
         layout.LocalOffsets[i] = static_cast<uint32_t>(out.size());
         const std::string& name = e.LocalName.value_or(e.Name);
         const bool zero = e.LocalSizesZero;
-        Put32(out, LocalSignature);
-        Put16(out, e.VersionNeeded);
-        Put16(out, f.Flags);
-        Put16(out, e.Method);
-        Put16(out, e.DosDateTime & 0xFFFF);
-        Put16(out, e.DosDateTime >> 16);
-        Put32(out, zero ? 0 : f.Crc);
-        Put32(out, zero ? 0 : f.PackedSize);
-        Put32(out, zero ? 0 : f.UnpackedSize);
-        Put16(out, Length16(name, "name"));
-        Put16(out, Length16(e.LocalExtra, "local extra"));
+        PutLe32(out, LocalFileHeaderSig);
+        PutLe16(out, e.VersionNeeded);
+        PutLe16(out, f.Flags);
+        PutLe16(out, e.Method);
+        PutLe32(out, e.DosDateTime);
+        PutLe32(out, zero ? 0 : f.Crc);
+        PutLe32(out, zero ? 0 : f.PackedSize);
+        PutLe32(out, zero ? 0 : f.UnpackedSize);
+        PutLe16(out, Length16(name, "name"));
+        PutLe16(out, Length16(e.LocalExtra, "local extra"));
         out += name;
         out += e.LocalExtra;
         layout.DataOffsets[i] = static_cast<uint32_t>(out.size());
         out += stored;
-        if (e.Descriptor == dsSigned) Put32(out, DescriptorSignature);
+        if (e.Descriptor == dsSigned) PutLe32(out, DataDescriptorSig);
         if (e.Descriptor != dsNone) {
-            Put32(out, f.Crc);
-            Put32(out, f.PackedSize);
-            Put32(out, f.UnpackedSize);
+            PutLe32(out, f.Crc);
+            PutLe32(out, f.PackedSize);
+            PutLe32(out, f.UnpackedSize);
         }
     }
 
@@ -181,23 +161,22 @@ TFixtureLayout BuildZip(const TFixtureArchive& archive) {
         const TFacts& f = facts[i];
         ++centralCount;
         layout.CentralOffsets[i] = static_cast<uint32_t>(out.size());
-        Put32(out, CentralSignature);
-        Put16(out, e.VersionMadeBy);
-        Put16(out, e.VersionNeeded);
-        Put16(out, f.Flags);
-        Put16(out, e.Method);
-        Put16(out, e.DosDateTime & 0xFFFF);
-        Put16(out, e.DosDateTime >> 16);
-        Put32(out, f.Crc);
-        Put32(out, f.PackedSize);
-        Put32(out, f.UnpackedSize);
-        Put16(out, Length16(e.Name, "name"));
-        Put16(out, Length16(e.CentralExtra, "central extra"));
-        Put16(out, Length16(e.Comment, "comment"));
-        Put16(out, e.CentralDisk.value_or(0));
-        Put16(out, e.InternalAttr);
-        Put32(out, e.ExternalAttr);
-        Put32(out, e.CentralOffset.value_or(layout.LocalOffsets[i] - (e.Local ? base : 0)));
+        PutLe32(out, CentralFileHeaderSig);
+        PutLe16(out, e.VersionMadeBy);
+        PutLe16(out, e.VersionNeeded);
+        PutLe16(out, f.Flags);
+        PutLe16(out, e.Method);
+        PutLe32(out, e.DosDateTime);
+        PutLe32(out, f.Crc);
+        PutLe32(out, f.PackedSize);
+        PutLe32(out, f.UnpackedSize);
+        PutLe16(out, Length16(e.Name, "name"));
+        PutLe16(out, Length16(e.CentralExtra, "central extra"));
+        PutLe16(out, Length16(e.Comment, "comment"));
+        PutLe16(out, e.CentralDisk.value_or(0));
+        PutLe16(out, e.InternalAttr);
+        PutLe32(out, e.ExternalAttr);
+        PutLe32(out, e.CentralOffset.value_or(layout.LocalOffsets[i] - (e.Local ? base : 0)));
         out += e.Name;
         out += e.CentralExtra;
         out += e.Comment;
@@ -206,14 +185,14 @@ TFixtureLayout BuildZip(const TFixtureArchive& archive) {
 
     layout.EndRecordPos = static_cast<uint32_t>(out.size());
     if (archive.EndRecord) {
-        Put32(out, EndSignature);
-        Put16(out, archive.DiskNumber.value_or(0));
-        Put16(out, archive.CentralDiskNumber.value_or(0));
-        Put16(out, archive.DiskEntries.value_or(static_cast<uint16_t>(centralCount)));
-        Put16(out, archive.TotalEntries.value_or(static_cast<uint16_t>(centralCount)));
-        Put32(out, archive.CentralSize.value_or(centralSize));
-        Put32(out, archive.CentralStart.value_or(layout.CentralStart - base));
-        Put16(out, archive.CommentLength.value_or(static_cast<uint16_t>(Length16(archive.Comment, "archive comment"))));
+        PutLe32(out, EndCentralDirSig);
+        PutLe16(out, archive.DiskNumber.value_or(0));
+        PutLe16(out, archive.CentralDiskNumber.value_or(0));
+        PutLe16(out, archive.DiskEntries.value_or(static_cast<uint16_t>(centralCount)));
+        PutLe16(out, archive.TotalEntries.value_or(static_cast<uint16_t>(centralCount)));
+        PutLe32(out, archive.CentralSize.value_or(centralSize));
+        PutLe32(out, archive.CentralStart.value_or(layout.CentralStart - base));
+        PutLe16(out, archive.CommentLength.value_or(static_cast<uint16_t>(Length16(archive.Comment, "archive comment"))));
         out += archive.Comment;
     }
     out += archive.Tail;
@@ -239,16 +218,16 @@ std::vector<std::string> BuildSplitZip(const TFixtureArchive& archive, const std
         if (volumeOf(at) == last) ++lastDiskEntries;
         if (!e.Local) continue;
         const uint32_t volume = volumeOf(layout.LocalOffsets[i]);
-        if (!e.CentralDisk) Patch16(bytes, at + 34, volume);
-        if (!e.CentralOffset) Patch32(bytes, at + 42, relative(layout.LocalOffsets[i], volume));
+        if (!e.CentralDisk) SetLe16(bytes, at + CentralField::DiskStart, volume);
+        if (!e.CentralOffset) SetLe32(bytes, at + CentralField::LocalOffset, relative(layout.LocalOffsets[i], volume));
     }
     if (archive.EndRecord) {
         const size_t end = layout.EndRecordPos;
         const uint32_t centralVolume = volumeOf(layout.CentralStart);
-        if (!archive.DiskNumber) Patch16(bytes, end + 4, last);
-        if (!archive.CentralDiskNumber) Patch16(bytes, end + 6, centralVolume);
-        if (!archive.DiskEntries) Patch16(bytes, end + 8, lastDiskEntries);
-        if (!archive.CentralStart) Patch32(bytes, end + 16, relative(layout.CentralStart, centralVolume));
+        if (!archive.DiskNumber) SetLe16(bytes, end + EndField::DiskNumber, last);
+        if (!archive.CentralDiskNumber) SetLe16(bytes, end + EndField::CentralDisk, centralVolume);
+        if (!archive.DiskEntries) SetLe16(bytes, end + EndField::DiskEntries, lastDiskEntries);
+        if (!archive.CentralStart) SetLe32(bytes, end + EndField::CentralStart, relative(layout.CentralStart, centralVolume));
     }
 
     std::vector<std::string> volumes;

@@ -1,7 +1,8 @@
 // The fixture writer: ZIP archives byte for byte as a test describes them, including the
 // damaged ones (wrong offsets, missing or cut records), self-extractor stubs, traditional
 // encryption, data descriptors and split sets. It has its own bit-wise CRC-32 and its own
-// encryption, so that it never shares a fault with the reader under test.
+// encryption, so that it never shares a fault with the reader under test; the records' layout
+// is the format's one (unzip/ZipFormat.h), checked against Info-ZIP unzip by its own tests.
 //
 // Typical use:
 //   TZipFixture zip;
@@ -11,6 +12,7 @@
 #pragma once
 
 #include "platform/rtl/Types.h"
+#include "unzip/ZipFormat.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,15 +20,6 @@
 #include <vector>
 
 namespace ZipFixture {
-
-constexpr uint32_t LocalSignature = 0x04034B50;
-constexpr uint32_t CentralSignature = 0x02014B50;
-constexpr uint32_t EndSignature = 0x06054B50;
-constexpr uint32_t DescriptorSignature = 0x08074B50;  // also the split-set marker of volume 1
-constexpr uint32_t LocalHeaderSize = 30;
-constexpr uint32_t CentralHeaderSize = 46;
-constexpr uint32_t EndRecordSize = 22;
-constexpr uint32_t EncryptionHeaderSize = 12;
 
 // A DOS date-time (time in the low 16 bits), seconds rounded down to even.
 uint32_t DosTime(int year, int month, int day, int hour, int minute, int second);

@@ -5,6 +5,7 @@
 // and 5: Implode's dictionary and literal-tree flags); the next two give the declared size (in
 // units of 64 bytes), so that the size guard is met as often as not.
 #include "unzip/UnZipper.h"
+#include "unzip/ZipFormat.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,57 +16,48 @@
 
 namespace {
 
-void Put16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
 // A one-entry archive: local header, data, central header, end record.
 std::string Archive(const std::string& data, uint32_t size, uint16_t method, uint16_t flags) {
     const std::string name = "f.bin";
     std::string zip;
-    Put32(zip, 0x04034B50);
-    Put16(zip, 20);  // version needed
-    Put16(zip, flags);
-    Put16(zip, method);
-    Put32(zip, 0x4C654321);  // DOS date and time
-    Put32(zip, 0);           // CRC (whatever the bytes decode to, it rarely matches)
-    Put32(zip, static_cast<uint32_t>(data.size()));
-    Put32(zip, size);
-    Put16(zip, static_cast<uint32_t>(name.size()));
-    Put16(zip, 0);
+    PutLe32(zip, LocalFileHeaderSig);
+    PutLe16(zip, 20);  // version needed
+    PutLe16(zip, flags);
+    PutLe16(zip, method);
+    PutLe32(zip, 0x4C654321);  // DOS date and time
+    PutLe32(zip, 0);           // CRC (whatever the bytes decode to, it rarely matches)
+    PutLe32(zip, static_cast<uint32_t>(data.size()));
+    PutLe32(zip, size);
+    PutLe16(zip, static_cast<uint32_t>(name.size()));
+    PutLe16(zip, 0);
     zip += name + data;
     const auto central = static_cast<uint32_t>(zip.size());
-    Put32(zip, 0x02014B50);
-    Put16(zip, 20);
-    Put16(zip, 20);
-    Put16(zip, flags);
-    Put16(zip, method);
-    Put32(zip, 0x4C654321);
-    Put32(zip, 0);
-    Put32(zip, static_cast<uint32_t>(data.size()));
-    Put32(zip, size);
-    Put16(zip, static_cast<uint32_t>(name.size()));
-    Put16(zip, 0);  // extra
-    Put16(zip, 0);  // comment
-    Put16(zip, 0);  // disk
-    Put16(zip, 0);  // internal attributes
-    Put32(zip, 0x20);
-    Put32(zip, 0);  // local header offset
+    PutLe32(zip, CentralFileHeaderSig);
+    PutLe16(zip, 20);
+    PutLe16(zip, 20);
+    PutLe16(zip, flags);
+    PutLe16(zip, method);
+    PutLe32(zip, 0x4C654321);
+    PutLe32(zip, 0);
+    PutLe32(zip, static_cast<uint32_t>(data.size()));
+    PutLe32(zip, size);
+    PutLe16(zip, static_cast<uint32_t>(name.size()));
+    PutLe16(zip, 0);  // extra
+    PutLe16(zip, 0);  // comment
+    PutLe16(zip, 0);  // disk
+    PutLe16(zip, 0);  // internal attributes
+    PutLe32(zip, 0x20);
+    PutLe32(zip, 0);  // local header offset
     zip += name;
     const auto centralSize = static_cast<uint32_t>(zip.size()) - central;
-    Put32(zip, 0x06054B50);
-    Put16(zip, 0);
-    Put16(zip, 0);
-    Put16(zip, 1);
-    Put16(zip, 1);
-    Put32(zip, centralSize);
-    Put32(zip, central);
-    Put16(zip, 0);
+    PutLe32(zip, EndCentralDirSig);
+    PutLe16(zip, 0);
+    PutLe16(zip, 0);
+    PutLe16(zip, 1);
+    PutLe16(zip, 1);
+    PutLe32(zip, centralSize);
+    PutLe32(zip, central);
+    PutLe16(zip, 0);
     return zip;
 }
 
@@ -90,7 +82,8 @@ int64_t SizeOf(const std::string& hostPath) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
-    static constexpr uint16_t Methods[8] = {8, 1, 2, 3, 4, 5, 6, 0};
+    static constexpr uint16_t Methods[8] = {zmDeflated,     zmShrunk,   zmReduced1, zmReduced1 + 1,
+                                            zmReduced1 + 2, zmReduced4, zmImploded, zmStored};
     if (length < 3) return 0;
     const uint16_t method = Methods[bytes[0] & 7];
     const uint16_t flags = static_cast<uint16_t>((bytes[0] >> 3) & 0x06);

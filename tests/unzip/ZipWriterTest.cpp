@@ -71,18 +71,14 @@ TEST(ZipWriter, StubOffsetsAndLayout) {
     EXPECT_EQ(layout.DataOffsets[0], 100u + LocalHeaderSize + 1);
     EXPECT_EQ(layout.CentralStart, layout.DataOffsets[0] + 3);
     EXPECT_EQ(layout.EndRecordPos, layout.CentralStart + CentralHeaderSize + 1);
-    EXPECT_EQ(layout.Bytes.size(), layout.EndRecordPos + EndRecordSize);
+    EXPECT_EQ(layout.Bytes.size(), layout.EndRecordPos + EndCentralSize);
     // Offsets as the central header and end record state them.
-    auto le32 = [&](size_t at) {
-        const auto* b = reinterpret_cast<const unsigned char*>(layout.Bytes.data() + at);
-        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    };
-    EXPECT_EQ(le32(layout.CentralStart + 42), 100u);
-    EXPECT_EQ(le32(layout.EndRecordPos + 16), layout.CentralStart);
+    EXPECT_EQ(GetLe32(layout.Bytes, layout.CentralStart + CentralField::LocalOffset), 100u);
+    EXPECT_EQ(GetLe32(layout.Bytes, layout.EndRecordPos + EndField::CentralStart), layout.CentralStart);
     zip.StubInOffsets = false;
     layout = BuildZip(zip);
-    EXPECT_EQ(le32(layout.CentralStart + 42), 0u);
-    EXPECT_EQ(le32(layout.EndRecordPos + 16), layout.CentralStart - 100);
+    EXPECT_EQ(GetLe32(layout.Bytes, layout.CentralStart + CentralField::LocalOffset), 0u);
+    EXPECT_EQ(GetLe32(layout.Bytes, layout.EndRecordPos + EndField::CentralStart), layout.CentralStart - 100);
 }
 
 TEST(ZipWriter, SplitSetNumbersVolumesAndOffsets) {
@@ -96,15 +92,13 @@ TEST(ZipWriter, SplitSetNumbersVolumesAndOffsets) {
     ASSERT_EQ(volumes.size(), 3u);
     EXPECT_EQ(volumes[0].size(), 80u);
     const std::string& last = volumes[2];
-    auto le16 = [&](size_t at) { return unsigned(uint8_t(last[at])) | unsigned(uint8_t(last[at + 1])) << 8; };
-    auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
-    const size_t end = last.size() - EndRecordSize;
-    EXPECT_EQ(le16(end + 4), 2u);   // this disk
-    EXPECT_EQ(le16(end + 6), 2u);   // central directory's disk
-    EXPECT_EQ(le32(end + 16), 0u);  // at the start of the last volume
-    EXPECT_EQ(le16(0 + 34), 0u);    // "one" starts on volume 0 at offset 4
-    EXPECT_EQ(le32(0 + 42), 4u);
+    const size_t end = last.size() - EndCentralSize;
+    EXPECT_EQ(GetLe16(last, end + EndField::DiskNumber), 2u);
+    EXPECT_EQ(GetLe16(last, end + EndField::CentralDisk), 2u);
+    EXPECT_EQ(GetLe32(last, end + EndField::CentralStart), 0u);  // at the start of the last volume
+    EXPECT_EQ(GetLe16(last, 0 + CentralField::DiskStart), 0u);  // "one" starts on volume 0 at offset 4
+    EXPECT_EQ(GetLe32(last, 0 + CentralField::LocalOffset), 4u);
     const size_t second = CentralHeaderSize + 3;
-    EXPECT_EQ(le16(second + 34), 1u);  // "two" on volume 1
-    EXPECT_EQ(le32(second + 42), whole.LocalOffsets[1] - 80);
+    EXPECT_EQ(GetLe16(last, second + CentralField::DiskStart), 1u);  // "two" on volume 1
+    EXPECT_EQ(GetLe32(last, second + CentralField::LocalOffset), whole.LocalOffsets[1] - 80);
 }

@@ -1,6 +1,7 @@
 // Method 6, Implode: matches of up to 321 bytes from a 4 KiB or 8 KiB dictionary, coded with
 // two or three prefix codes sent as run-length coded bit lengths. Tables come from
 // BuildDecodeTable, bits from the Deflate/Implode bit reader; the window lives in WorkArea.
+#include "unzip/ZipFormat.h"
 #include "unzip/decode/BitReader.h"
 #include "unzip/decode/DecodeTable.h"
 #include "unzip/decode/Decoders.h"
@@ -13,8 +14,6 @@ namespace {
 constexpr uint32_t ExplodeWindowSize = 32768;
 static_assert(ExplodeWindowSize <= WorkAreaSize);
 
-constexpr uint16_t FlagEightK = 2;        // general purpose flag bit 1: 8 KiB dictionary
-constexpr uint16_t FlagLiteralTree = 4;   // bit 2: literals are coded, shortest match 3
 constexpr unsigned LiteralLookupBits = 9;
 constexpr unsigned LengthLookupBits = 7;
 // Larger entries get a wider first-level distance table.
@@ -99,8 +98,8 @@ bool ReadTable(TExtractContext& ctx, unsigned n, unsigned s, const uint16_t* bas
 // a valid stream never consumes the copies of the last byte that the bit reader supplies
 // there, and a damaged one would otherwise decode garbage up to the declared size.
 void Explode(TExtractContext& ctx) {
-    const bool literalTree = (ctx.EntryFlags & FlagLiteralTree) != 0;
-    const bool eightK = (ctx.EntryFlags & FlagEightK) != 0;
+    const bool literalTree = (ctx.EntryFlags & FlagImplodeLiterals) != 0;
+    const bool eightK = (ctx.EntryFlags & FlagImplodeEightK) != 0;
     const unsigned lowBits = eightK ? 7 : 6;
 
     TExplodeTables t;

@@ -125,7 +125,7 @@ void ExtractEntry(TExtractContext& ctx, int FileIndex) {
         if (zip.ReadSpanning(ctx, zip.FLocalHeader, LocalHeaderSize) < LocalHeaderSize)
             throw EFatalUnzipError("Premature end of file reached");
         const uint8_t* h = zip.FLocalHeader;
-        zip.SkipSpanning(ctx, static_cast<int64_t>(h[26] | h[27] << 8) + (h[28] | h[29] << 8));
+        zip.SkipSpanning(ctx, static_cast<int64_t>(GetLe16(h + LocalField::NameLength)) + GetLe16(h + LocalField::ExtraLength));
     }
 
     AnsiString outDir;

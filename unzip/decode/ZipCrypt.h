@@ -4,12 +4,11 @@
 #pragma once
 
 #include "platform/rtl/Types.h"
+#include "unzip/ZipFormat.h"
 #include "unzip/decode/Crc32.h"
 
 #include <cstddef>
 #include <cstdint>
-
-constexpr uint32_t EncryptionHeaderSize = 12;  // bytes in front of an encrypted entry's data
 
 struct TZipKeys {
     static constexpr uint32_t Initial0 = 0x12345678;
