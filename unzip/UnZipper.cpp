@@ -1,16 +1,14 @@
-// The unzip component: creation, the property setters, the indexed reads and comments, the
-// sorted view of the directory, and the extraction loop of UnZip.
+// The unzip component: creation, the property setters, the indexed reads and comments and the
+// sorted view of the directory. Opening is UnZipperOpen.cpp, extraction UnZipperExtract.cpp.
 #include "unzip/UnZipper.h"
 
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "unzip/BufferStream.h"
-#include "unzip/Wildcard.h"
 #include "unzip/ZipExceptions.h"
-#include "unzip/decode/ExtractEntry.h"
 
-TUnZipper::TUnZipper() : FWorkEntry(std::make_unique<TZipHeaderInfo>()) { OnGetNextDisk = TDefaultNextDisk{this}; }
+TUnZipper::TUnZipper() { OnGetNextDisk = TDefaultNextDisk{this}; }
 
 TUnZipper::~TUnZipper() { ClearZip(); }
 
@@ -152,73 +150,4 @@ void TUnZipper::BuildSortedList(TZipSortMode mode) {
         FSortedList = FOwnSortedList.get();
     }
     SortMode = mode;
-}
-
-int TUnZipper::UnZip() {
-    OpenZip();
-    TExtractContext ctx;
-    ctx.Zip = this;
-    ctx.Host = this;
-    ctx.ArchiveStream = FZipStream.get();
-    {
-        TExtractBuffers buffers(ctx);
-        // Extraction of a set runs in archive order, volume after volume; the host's order
-        // comes back however the call ends.
-        struct TOrderRestore {
-            TUnZipper* Self;
-            TZipSortMode Mode;
-            bool Active;
-            ~TOrderRestore() {
-                if (Active) Self->BuildSortedList(Mode);
-            }
-        } restore{this, SortMode, FEndCentral.DiskNumber > 0 && SortMode != ByNone};
-        if (restore.Active) BuildSortedList(ByNone);
-        FExtracting = true;
-        struct TExtractingScope {
-            bool& Flag;
-            ~TExtractingScope() { Flag = false; }
-        } extracting{FExtracting};
-        RunExtraction(ctx);
-    }
-    CloseZip();
-    return ctx.ExtractedCount;
-}
-
-void TUnZipper::RunExtraction(TExtractContext& ctx) {
-    if (!FDestDir.empty() && !DirectoryExists(FDestDir)) ForceDirectories(FDestDir);
-    FTotalBytes = 0;
-    FBytesDone = 0;
-
-    const int count = Count();
-    ctx.ExtractedCount = count;
-    for (int i = 0; i < count; ++i) {
-        TZipHeaderInfo& e = *FSortedList->Entry(i);
-        e.Selected = DoAll;
-        if (e.Filename.empty() && !RecreateDirs) {
-            e.Selected = false;
-            --ctx.ExtractedCount;
-            continue;
-        }
-        if (!e.Selected && FFilesList.Count() > 0) {
-            const AnsiString name = LowerCase(e.FullName());
-            for (const AnsiString& pattern : FFilesList.Lines)
-                if (IsMatch(LowerCase(pattern), name)) {
-                    e.Selected = true;
-                    break;
-                }
-        }
-        if (e.Selected)
-            FTotalBytes += e.UnpackedSize;
-        else
-            --ctx.ExtractedCount;
-    }
-
-    bool stopNow = false;
-    if (OnStartUnZipInfo) OnStartUnZipInfo(this, ctx.ExtractedCount, FTotalBytes, stopNow);
-    if (ctx.ExtractedCount <= 0 || stopNow) return;
-    for (int i = 0; i < count; ++i) {
-        if (!DoAll && !FSortedList->Entry(i)->Selected) continue;
-        do ExtractEntry(ctx, i);
-        while (ctx.RetryEntry);
-    }
 }

@@ -3,7 +3,8 @@
 // component also opens archives and reads their directory (single files, numbered sets,
 // removable-media sets, damaged archives rebuilt from their local headers).
 // Relies on the buffered streams (BufferStream.h), the entry lists (SortedZip.h), the
-// extraction pipeline (decode/ExtractEntry.h) and the dialogs of platform/ui.
+// extraction pipeline (decode/ExtractEntry.h) and the dialogs of platform/ui. Its units:
+// UnZipper.cpp (properties, reads), UnZipperOpen.cpp, UnZipperExtract.cpp.
 #pragma once
 
 #include "platform/rtl/Classes.h"
@@ -25,6 +26,17 @@ enum TSkipReason { srBadPassword, srNoOverwrite, srFileOpenError };
 enum TVolumeMode : uint8_t { vmSingle = 0, vmRemovable = 1, vmNumbered = 2 };
 
 class TUnZipper;
+
+// What the component keeps of the entry being extracted, for the pipeline that extracts it:
+// the working copy of its directory record (whose compressed size counts down as its data is
+// read; the record in the directory never changes), its local header as read, the running
+// CRC-32 of the output and the decryption keys.
+struct TWorkingEntry {
+    TZipHeaderInfo Entry;
+    uint8_t LocalHeader[LocalHeaderSize] = {};
+    uint32_t Crc = CrcInitial;
+    TZipKeys Keys;
+};
 
 // Event types; each handler is fired only when assigned (OnGetNextDisk always has one).
 using TStartUnzipInfo = std::function<void(TUnZipper* Sender, int NumFiles, int64_t TotalBytes, bool& StopNow)>;
@@ -134,9 +146,15 @@ public:
     TSortedZip* MasterList() const { return FMasterList.get(); }
     TSortedZip* SortedList() const { return FSortedList; }
     // The CRC-32 of the last entry's output, once its check is done.
-    uint32_t LastCrc() const { return FCrc; }
+    uint32_t LastCrc() const { return FWorking.Crc; }
 
-    // ---- The extraction pipeline's view (TExtractHost) ----------------------------------
+    // ---- The extraction pipeline's view (ExtractEntry, TExtractHost) --------------------
+    TWorkingEntry& Working() { return FWorking; }
+    // Reads n bytes of the archive at ctx.ArchiveStream, going on at the start of the
+    // following volumes where the set allows (ctx.ArchiveStream then changes); the count read.
+    int32_t ReadArchive(TExtractContext& ctx, uint8_t* buffer, int32_t n);
+    // Skips n bytes of the archive the same way.
+    void SkipArchive(TExtractContext& ctx, int64_t n);
     void FillInput(TExtractContext& ctx) override;
     void OutputWritten(TExtractContext& ctx, const uint8_t* data, uint32_t count) override;
 
@@ -147,7 +165,6 @@ protected:
     virtual int QueryDriveType(const AnsiString& root);
 
 private:
-    friend void ExtractEntry(TExtractContext& ctx, int FileIndex);
     // The component's own volume request, recognisable among the handlers a host may set.
     struct TDefaultNextDisk {
         TUnZipper* Self;
@@ -164,11 +181,8 @@ private:
     AnsiString ReadCommentAt(const TZipHeaderInfo& entry);
     AnsiString ReadArchiveCommentNow();
     void RunExtraction(TExtractContext& ctx);
-    // Reads (skips) n bytes of the archive, going on at the start of the following volumes
-    // where the set allows; returns the count read.
-    int32_t ReadSpanning(TExtractContext& ctx, uint8_t* buffer, int32_t n);
-    void SkipSpanning(TExtractContext& ctx, int64_t n);
-    bool Spanning() const;
+    // The entry's data may go on in the following volume.
+    bool DataGoesOn() const;
 
     AnsiString FZipName;
     AnsiString FDestDir;
@@ -176,7 +190,7 @@ private:
     TStringList FFilesList;
     bool FCheckVolumeLabels = true;
     TVolumeMode FVolumeMode = vmSingle;
-    std::unique_ptr<TZipHeaderInfo> FWorkEntry;
+    TWorkingEntry FWorking;
     std::unique_ptr<TSortedZip> FMasterList;
     std::unique_ptr<TSortedZip> FOwnSortedList;  // the SortedList when it is a list of its own
     TSortedZip* FSortedList = nullptr;
@@ -184,10 +198,7 @@ private:
     bool FRebuiltDirectory = false;
     int FCurrentDisk = 0;
     std::unique_ptr<TLFNFileStream> FZipStream;
-    uint32_t FCrc = CrcInitial;
-    uint8_t FLocalHeader[LocalHeaderSize] = {};
     TEndCentral FEndCentral;
-    TZipKeys FKeys;
     int64_t FTotalBytes = 0;
     int64_t FBytesDone = 0;
     // While UnZip runs, the archive stays open and its directory in place, whatever a

@@ -1,6 +1,8 @@
-// The per-entry pipeline and the component's two services to it: the refill of the input
-// buffer (volume continuation, decryption, the premature end) and the accounting of output
-// (CRC-32, progress events).
+// The per-entry pipeline: one entry of the directory becomes a file, in named steps that run in
+// this order: name safety, positioning at the data, output folder, password check with its
+// retry, overwrite decision, decoding through the method's decoder, verdict. It works on the
+// component's working entry and reads the archive through the component's services
+// (UnZipperExtract.cpp); the decoders reach it through the context.
 #include "unzip/decode/ExtractEntry.h"
 
 #include "platform/os/FileSystem.h"
@@ -9,62 +11,9 @@
 #include "unzip/BufferStream.h"
 #include "unzip/UnZipper.h"
 #include "unzip/ZipExceptions.h"
-#include "unzip/ZipUtils.h"
-#include "unzip/decode/Crc32.h"
+#include "unzip/ZipFormat.h"
 #include "unzip/decode/Decoders.h"
 #include "unzip/decode/SafeNames.h"
-
-#include <algorithm>
-
-// Data goes on in the following volume only up to the last one, the volume with the end
-// record: past it there is nothing to ask for, and the archive has simply ended early.
-bool TUnZipper::Spanning() const {
-    return FEndCentral.DiskNumber != 0 && OnGetNextDisk && FCurrentDisk < FEndCentral.DiskNumber;
-}
-
-int32_t TUnZipper::ReadSpanning(TExtractContext& ctx, uint8_t* buffer, int32_t n) {
-    int32_t got = ctx.ArchiveStream->Read(buffer, n);
-    while (got < n && Spanning()) {
-        ctx.ArchiveStream = LoadDisk(FCurrentDisk + 2);
-        got += ctx.ArchiveStream->Read(buffer + got, n - got);
-    }
-    return got;
-}
-
-void TUnZipper::SkipSpanning(TExtractContext& ctx, int64_t n) {
-    if (!Spanning()) {
-        ctx.ArchiveStream->Seek(n, soFromCurrent);
-        return;
-    }
-    int64_t left = ctx.ArchiveStream->GetSize() - ctx.ArchiveStream->GetPosition();
-    while (n > left) {
-        n -= left;
-        ctx.ArchiveStream = LoadDisk(FCurrentDisk + 2);
-        left = ctx.ArchiveStream->GetSize();
-    }
-    ctx.ArchiveStream->Seek(n, soFromCurrent);
-}
-
-void TUnZipper::FillInput(TExtractContext& ctx) {
-    if (DoProcessMessages) ProcessMessages();
-    const int32_t n = std::min<int32_t>(FWorkEntry->PackedSize, static_cast<int32_t>(IoBufferSize));
-    if (n <= 0) throw EFatalUnzipError("Premature end of file reached");
-    FWorkEntry->PackedSize -= n;
-    const int32_t got = ReadSpanning(ctx, ctx.InBuf, n);
-    if (got < n) throw EFatalUnzipError("Premature end of file reached");
-    ctx.InCount = static_cast<uint16_t>(got);
-    if (FWorkEntry->IsEncrypted()) FKeys.Decrypt(ctx.InBuf, static_cast<size_t>(got));
-    ctx.InPos = ctx.InBuf;
-}
-
-void TUnZipper::OutputWritten(TExtractContext& ctx, const uint8_t* data, uint32_t count) {
-    FCrc = UpdateCrc32(FCrc, data, count);
-    if (OnFilePercentDone) OnFilePercentDone(this, BigPercentOf(ctx.EntryWritten, ctx.UncompressedSize));
-    if (OnTotalPercentDone) {
-        FBytesDone += count;
-        OnTotalPercentDone(this, BigPercentOf(FBytesDone, FTotalBytes));
-    }
-}
 
 namespace {
 
@@ -95,175 +44,212 @@ void DeleteBadFile(const AnsiString& path) {
     DeleteFile(path);
 }
 
-}  // namespace
+// One call of ExtractEntry: the entry's working copy, the paths worked out for it, and its
+// steps. A step that ends the entry early returns false.
+class TEntryExtraction {
+public:
+    TEntryExtraction(TExtractContext& ctx, int fileIndex)
+        : Ctx(ctx), Zip(*ctx.Zip), Working(Zip.Working()), Work(Working.Entry), Index(fileIndex) {}
 
-void ExtractEntry(TExtractContext& ctx, int FileIndex) {
-    TUnZipper& zip = *ctx.Zip;
-    ctx.RetryEntry = false;
-    TZipHeaderInfo& work = *zip.FWorkEntry;
-    work.Assign(*zip.FSortedList->Entry(FileIndex));
-    const bool isFolder = work.Filename.empty();
-    auto skip = [&](TSkipReason reason) {
-        if (zip.OnSkippingFile) zip.OnSkippingFile(&zip, reason, work.FullName(), FileIndex);
-        --ctx.ExtractedCount;
-    };
+    void Run() {
+        Ctx.RetryEntry = false;
+        Work.Assign(Zip.Entry(Index));
+        const bool isFolder = Work.Filename.empty();
+        if ((!isFolder || Zip.RecreateDirs) && !NameIsSafe()) return Skip(srFileOpenError);
+        if (!isFolder) PositionAtData();
+        MakeOutputFolder();
+        if (isFolder) return AnnounceFolder();
+        OutPath = OutDir + Work.Filename;
+        if (Work.IsEncrypted() && !PasswordAccepted()) return Skip(srBadPassword);
+        Ctx.CompressedLeft = Work.PackedSize;
+        Ctx.UncompressedSize = Work.UnpackedSize;
+        if (!MayWrite()) return Skip(srNoOverwrite);
+        if (!Decode()) return;
+        Verdict();
+    }
+
+private:
+    TExtractContext& Ctx;
+    TUnZipper& Zip;
+    TWorkingEntry& Working;
+    TZipHeaderInfo& Work;
+    const int Index;
+    AnsiString OutDir;   // ends with a backslash
+    AnsiString OutPath;
+
+    void Skip(TSkipReason reason) {
+        if (Zip.OnSkippingFile) Zip.OnSkippingFile(&Zip, reason, Work.FullName(), Index);
+        --Ctx.ExtractedCount;
+    }
 
     // Names that would leave the target folder or that Windows cannot create are never
     // written, nor is a name that the system's code page cannot hold (it would be another).
-    if (!isFolder || zip.RecreateDirs) {
-        if (work.NameNotRepresentable || CheckEntryName(work.Directory, work.Filename) != unSafe) {
-            skip(srFileOpenError);
+    bool NameIsSafe() const {
+        return !Work.NameNotRepresentable && CheckEntryName(Work.Directory, Work.Filename) == unSafe;
+    }
+
+    // The archive at the entry's data (or its encryption header): its volume, its local
+    // header, whose name and extra field are skipped. Within a set, a header may end on the
+    // next volume, as may the data (see FillInput).
+    void PositionAtData() {
+        if (Zip.EndCentralRecord().DiskNumber != 0 && Work.DiskStart != Zip.CurrentDisk())
+            Ctx.ArchiveStream = Zip.LoadDisk(Work.DiskStart + 1);
+        Ctx.ArchiveStream->SetPosition(Work.LocalOffset);
+        const uint8_t* h = Working.LocalHeader;
+        if (Zip.ReadArchive(Ctx, Working.LocalHeader, LocalHeaderSize) < LocalHeaderSize)
+            throw EFatalUnzipError("Premature end of file reached");
+        Zip.SkipArchive(Ctx, static_cast<int64_t>(GetLe16(h + LocalField::NameLength)) +
+                                 GetLe16(h + LocalField::ExtraLength));
+    }
+
+    // The entry's folder under DestDir (less RootDir), made when missing; DestDir itself
+    // without RecreateDirs or for an entry without folder.
+    void MakeOutputFolder() {
+        const AnsiString& destDir = Zip.DestDir();
+        if (!Zip.RecreateDirs || Work.Directory.empty()) {
+            OutDir = destDir + "\\";
             return;
         }
-    }
-
-    if (!isFolder) {
-        if (zip.FEndCentral.DiskNumber != 0 && work.DiskStart != zip.FCurrentDisk)
-            ctx.ArchiveStream = zip.LoadDisk(work.DiskStart + 1);
-        ctx.ArchiveStream->SetPosition(work.LocalOffset);
-        // Within a set, a header may end on the next volume, as may the data (see FillInput).
-        if (zip.ReadSpanning(ctx, zip.FLocalHeader, LocalHeaderSize) < LocalHeaderSize)
-            throw EFatalUnzipError("Premature end of file reached");
-        const uint8_t* h = zip.FLocalHeader;
-        zip.SkipSpanning(ctx, static_cast<int64_t>(GetLe16(h + LocalField::NameLength)) + GetLe16(h + LocalField::ExtraLength));
-    }
-
-    AnsiString outDir;
-    const AnsiString& destDir = zip.FDestDir;
-    if (zip.RecreateDirs && !work.Directory.empty()) {
-        AnsiString d = work.Directory;
-        const AnsiString& root = zip.FRootDir;
+        AnsiString d = Work.Directory;
+        const AnsiString& root = Zip.RootDir();
         if (!root.empty() && d.size() >= root.size() && AnsiSameText(d.substr(0, root.size()), root))
             d.erase(0, root.size());
         const bool absolute = !d.empty() && (d[0] == '\\' || (d.size() > 1 && d[1] == ':'));
         if (!absolute)
-            outDir = destDir + "\\" + d;
+            OutDir = destDir + "\\" + d;
         else if (destDir.empty())
-            outDir = d;
+            OutDir = d;
         else if (d[0] == '\\')
-            outDir = destDir + d;
+            OutDir = destDir + d;
         else  // a drive: "D:\data\" and the drive-relative "D:data\" both stay under DestDir
-            outDir = destDir + (d.size() > 2 && d[2] == '\\' ? "" : "\\") + d.substr(2);
-        if (!DirectoryExists(outDir)) ForceDirectories(outDir);
-    } else {
-        outDir = destDir + "\\";
+            OutDir = destDir + (d.size() > 2 && d[2] == '\\' ? "" : "\\") + d.substr(2);
+        if (!DirectoryExists(OutDir)) ForceDirectories(OutDir);
     }
 
-    if (isFolder) {
-        if (zip.RecreateDirs && zip.OnStartUnZip) {
+    // A folder entry is made by MakeOutputFolder; the host only hears of it.
+    void AnnounceFolder() {
+        if (Zip.RecreateDirs && Zip.OnStartUnZip) {
             bool ignored = false;
-            zip.OnStartUnZip(&zip, FileIndex, outDir, ignored);
+            Zip.OnStartUnZip(&Zip, Index, OutDir, ignored);
         }
-        return;
     }
-    AnsiString outPath = outDir + work.Filename;
 
-    if (work.IsEncrypted()) {
-        const int headerDisk = zip.FCurrentDisk;
-        const int64_t headerPos = ctx.ArchiveStream->GetPosition();
+    // The 12-byte encryption header checked against the password; OnBadPassword may supply
+    // other passwords, each tried on the same header, until one passes or the host gives none
+    // (false: the entry is skipped). The keys stay set for the data.
+    bool PasswordAccepted() {
+        const int headerDisk = Zip.CurrentDisk();
+        const int64_t headerPos = Ctx.ArchiveStream->GetPosition();
         for (;;) {
-            const auto check = work.HasDataDescriptor() ? static_cast<uint8_t>((work.DosDateTime & 0xFFFF) >> 8)
-                                                        : static_cast<uint8_t>(work.Crc >> 24);
+            const auto check = Work.HasDataDescriptor() ? static_cast<uint8_t>((Work.DosDateTime & 0xFFFF) >> 8)
+                                                        : static_cast<uint8_t>(Work.Crc >> 24);
             uint8_t header[EncryptionHeaderSize];
-            if (zip.ReadSpanning(ctx, header, EncryptionHeaderSize) < static_cast<int32_t>(EncryptionHeaderSize))
+            if (Zip.ReadArchive(Ctx, header, EncryptionHeaderSize) < static_cast<int32_t>(EncryptionHeaderSize))
                 throw EFatalUnzipError("Premature end of file reached");
-            work.PackedSize -= EncryptionHeaderSize;
-            zip.FKeys.Init(zip.Password);
-            zip.FKeys.Decrypt(header, EncryptionHeaderSize);
-            if (header[EncryptionHeaderSize - 1] == check) break;
-            AnsiString newPassword = zip.Password;
-            if (zip.OnBadPassword) zip.OnBadPassword(&zip, FileIndex, newPassword);
-            if (!zip.OnBadPassword || newPassword == zip.Password) {
-                skip(srBadPassword);
-                return;
-            }
-            zip.Password = newPassword;
-            if (zip.FCurrentDisk != headerDisk) ctx.ArchiveStream = zip.LoadDisk(headerDisk + 1);
-            ctx.ArchiveStream->SetPosition(headerPos);
-            work.PackedSize += EncryptionHeaderSize;
+            Work.PackedSize -= EncryptionHeaderSize;
+            Working.Keys.Init(Zip.Password);
+            Working.Keys.Decrypt(header, EncryptionHeaderSize);
+            if (header[EncryptionHeaderSize - 1] == check) return true;
+            AnsiString newPassword = Zip.Password;
+            if (Zip.OnBadPassword) Zip.OnBadPassword(&Zip, Index, newPassword);
+            if (!Zip.OnBadPassword || newPassword == Zip.Password) return false;
+            Zip.Password = newPassword;
+            if (Zip.CurrentDisk() != headerDisk) Ctx.ArchiveStream = Zip.LoadDisk(headerDisk + 1);
+            Ctx.ArchiveStream->SetPosition(headerPos);
+            Work.PackedSize += EncryptionHeaderSize;
         }
     }
 
-    ctx.CompressedLeft = work.PackedSize;
-    ctx.UncompressedSize = work.UnpackedSize;
-
-    if (zip.OverwriteMode != Always && FileExists(outPath)) {
-        if (zip.OverwriteMode == Never) {
-            skip(srNoOverwrite);
-            return;
-        }
+    // An existing file by OverwriteMode: replaced (Always), kept (Never), or as the host or
+    // the user answers (Prompt; the host may change the output path). False: it is kept.
+    bool MayWrite() {
+        if (Zip.OverwriteMode == Always || !FileExists(OutPath)) return true;
+        if (Zip.OverwriteMode == Never) return false;
         bool overwrite = false;
-        if (zip.OnPromptForOverwrite)
-            zip.OnPromptForOverwrite(&zip, overwrite, FileIndex, outPath);
+        if (Zip.OnPromptForOverwrite)
+            Zip.OnPromptForOverwrite(&Zip, overwrite, Index, OutPath);
         else
-            overwrite = MessageBoxDlg("Replace existing file " + work.Filename + "?", "File Exists Alert", mtCustom,
+            overwrite = MessageBoxDlg("Replace existing file " + Work.Filename + "?", "File Exists Alert", mtCustom,
                                       mbYes | mbNo) == mrYes;
-        if (!overwrite) {
-            skip(srNoOverwrite);
-            return;
+        return overwrite;
+    }
+
+    // The output file, created anew and closed whatever happens; OnStartUnZip; the method's
+    // decoder; then the file's date and attributes. False when the host skipped the entry at
+    // OnStartUnZip (its empty file stays).
+    bool Decode() {
+        TOutFileGuard out{Ctx, std::make_unique<TLFNFileStream>(OutPath, fmCreate)};
+        Ctx.OutFile = out.File.get();
+        Ctx.OutName = OutPath;
+        Ctx.BitCount = 0;
+        Ctx.BitBuf = 0;
+        Ctx.InputEnded = false;
+        Ctx.LastByte = 0;
+        Ctx.EntryWritten = 0;
+        Ctx.InCount = 0;
+        Ctx.OutCount = 0;
+        Ctx.OutPos = Ctx.OutBuf;
+        Ctx.EntryFlags = Work.Flags;
+        Working.Crc = CrcInitial;
+
+        bool skipEntry = false;
+        if (Zip.OnStartUnZip) Zip.OnStartUnZip(&Zip, Index, OutPath, skipEntry);
+        if (skipEntry) {
+            out.Close();
+            return false;
         }
-    }
-
-    TOutFileGuard out{ctx, std::make_unique<TLFNFileStream>(outPath, fmCreate)};
-    ctx.OutFile = out.File.get();
-    ctx.OutName = outPath;
-    ctx.BitCount = 0;
-    ctx.BitBuf = 0;
-    ctx.InputEnded = false;
-    ctx.LastByte = 0;
-    ctx.EntryWritten = 0;
-    ctx.InCount = 0;
-    ctx.OutCount = 0;
-    ctx.OutPos = ctx.OutBuf;
-    ctx.EntryFlags = work.Flags;
-    zip.FCrc = CrcInitial;
-
-    bool skipEntry = false;
-    if (zip.OnStartUnZip) zip.OnStartUnZip(&zip, FileIndex, outPath, skipEntry);
-    if (skipEntry) {
+        try {
+            RunDecoder();
+        } catch (const EBiggerThanUncompressed&) {
+            // The output stops at the entry's size; the verdict tells the rest.
+        }
         out.Close();
-        return;
+        FileSetDate(OutPath, static_cast<int32_t>(Work.DosDateTime));
+        if (Zip.RetainAttributes) FileSetAttr(OutPath, static_cast<int>(Work.ExternalAttr));
+        return true;
     }
 
-    try {
-        // Each method's decoder is dispatched here.
-        switch (work.Method) {
-            case 0: CopyStored(ctx); break;
-            case 1: UnShrink(ctx); break;
-            case 2:
-            case 3:
-            case 4:
-            case 5: UnReduce(ctx, work.Method - 1); break;
-            case 6: Explode(ctx); break;
-            case 8: Inflate(ctx); break;
+    void RunDecoder() {
+        switch (Work.Method) {
+            case zmStored: CopyStored(Ctx); break;
+            case zmShrunk: UnShrink(Ctx); break;
+            case zmReduced1:
+            case zmReduced1 + 1:
+            case zmReduced1 + 2:
+            case zmReduced4: UnReduce(Ctx, Work.Method - zmReduced1 + 1); break;
+            case zmImploded: Explode(Ctx); break;
+            case zmDeflated: Inflate(Ctx); break;
             default: MessageBoxDlg("Unknown Compression Method", "Zip Error", mtCustom, mbOK); break;
         }
-    } catch (const EBiggerThanUncompressed&) {
-        // The output stops at the entry's size; the CRC check below tells the rest.
     }
 
-    out.Close();
-    FileSetDate(outPath, static_cast<int32_t>(work.DosDateTime));
-    if (zip.RetainAttributes) FileSetAttr(outPath, static_cast<int>(work.ExternalAttr));
-
-    zip.FCrc = ~zip.FCrc;
-    if (zip.FCrc == work.Crc) {
-        if (zip.OnEndUnZip) zip.OnEndUnZip(&zip, FileIndex, outPath);
-        return;
-    }
-    if (work.IsEncrypted()) {
-        if (zip.OnBadPassword) {
-            AnsiString newPassword = zip.Password;
-            zip.OnBadPassword(&zip, FileIndex, newPassword);
-            if (newPassword != zip.Password) {
-                zip.Password = newPassword;
-                ctx.RetryEntry = true;
-            }
+    // The CRC-32 of what was written against the entry's: OnEndUnZip, or the bad file
+    // deleted after OnBadCRC, or after OnBadPassword, which may supply a password to try the
+    // entry again with (RetryEntry).
+    void Verdict() {
+        Working.Crc = ~Working.Crc;
+        if (Working.Crc == Work.Crc) {
+            if (Zip.OnEndUnZip) Zip.OnEndUnZip(&Zip, Index, OutPath);
+            return;
         }
-        if (!ctx.RetryEntry && zip.OnSkippingFile) zip.OnSkippingFile(&zip, srBadPassword, work.FullName(), FileIndex);
-    } else if (zip.OnBadCRC) {
-        zip.OnBadCRC(&zip, static_cast<int>(zip.FCrc), static_cast<int>(work.Crc), FileIndex);
+        if (Work.IsEncrypted()) {
+            if (Zip.OnBadPassword) {
+                AnsiString newPassword = Zip.Password;
+                Zip.OnBadPassword(&Zip, Index, newPassword);
+                if (newPassword != Zip.Password) {
+                    Zip.Password = newPassword;
+                    Ctx.RetryEntry = true;
+                }
+            }
+            if (!Ctx.RetryEntry && Zip.OnSkippingFile) Zip.OnSkippingFile(&Zip, srBadPassword, Work.FullName(), Index);
+        } else if (Zip.OnBadCRC) {
+            Zip.OnBadCRC(&Zip, static_cast<int>(Working.Crc), static_cast<int>(Work.Crc), Index);
+        }
+        DeleteBadFile(OutPath);
+        if (!Ctx.RetryEntry) --Ctx.ExtractedCount;
     }
-    DeleteBadFile(outPath);
-    if (!ctx.RetryEntry) --ctx.ExtractedCount;
-}
+};
+
+}  // namespace
+
+void ExtractEntry(TExtractContext& ctx, int FileIndex) { TEntryExtraction(ctx, FileIndex).Run(); }
