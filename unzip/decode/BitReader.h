@@ -40,17 +40,15 @@ struct TBitReader {
                                bool inverted = false) {
         static constexpr TDecodeEntry Invalid{DecodeOpInvalid, 0, {0}};
         if (!table) return Invalid;
-        const uint32_t flip = inverted ? ~0u : 0u;
-        Need(ctx, bits);
-        const TDecodeEntry* e = table + ((Buf ^ flip) & ((1u << bits) - 1));
-        while (e->Op > DecodeOpLink) {
-            if (e->Op == DecodeOpInvalid) return *e;
-            Drop(e->Bits);
-            const unsigned j = e->Op - DecodeOpLink;
-            Need(ctx, j);
-            e = e->Link + ((Buf ^ flip) & ((1u << j) - 1));
-        }
-        Drop(e->Bits);
-        return *e;
+        struct TSource {
+            TBitReader& Reader;
+            TExtractContext& Ctx;
+            uint32_t Flip;
+            void Need(unsigned n) { Reader.Need(Ctx, n); }
+            uint32_t Held() const { return Reader.Buf ^ Flip; }
+            uint32_t Peek(unsigned n) const { return Held() & ((1u << n) - 1); }
+            void Drop(unsigned n) { Reader.Drop(n); }
+        } source{*this, ctx, inverted ? ~0u : 0u};
+        return *WalkCode(TDecodeCells{table, bits}, source);
     }
 };

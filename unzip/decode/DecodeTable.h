@@ -6,7 +6,8 @@
 // DecodeOpInvalid), drop cell.Bits and take cell.Link[next bits & (2^(Op - 16) - 1)]. Then drop
 // cell.Bits: the cell is a literal (DecodeOpLiteral, Value = the byte), the end of a block
 // (DecodeOpEndOfBlock), a base with Op extra bits (Op 0 to 13, Value = the base), or an invalid
-// code (DecodeOpInvalid). TBitReader::Decode (BitReader.h) does exactly this.
+// code (DecodeOpInvalid). WalkCode below does exactly this, for every decoder and every form a
+// table is held in.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,42 @@ TBuildResult BuildDecodeTable(const uint8_t* lengths, unsigned n, unsigned s, co
 
 // Frees every block that the BuildDecodeTable call which made `table` allocated; null is a no-op.
 void ReleaseDecodeTables(TDecodeEntry* table);
+
+// The walk through a table and its sub-tables: the one way a code is looked up.
+//   cells: LookupBits, the first level's index width; First(held) the first-level cell for
+//          the bits held (it takes the low LookupBits of them); Op(cell), Bits(cell);
+//          Sub(cell, index) the cell of the sub-table a link cell leads to.
+//   bits:  Need(n) the next n bits are about to be looked at (a reader fills up to them, or
+//          notes what a byte-wise reader would have read); Held() the bits held, the next
+//          one lowest; Peek(n) the next n as an index; Drop(n) consumes them.
+// Returns the code's cell with its bits consumed; an invalid cell comes back with only the
+// bits of the levels before it consumed.
+template <class TCells, class TBits>
+inline auto WalkCode(const TCells& cells, TBits& bits) {
+    bits.Need(cells.LookupBits);
+    auto cell = cells.First(bits.Held());
+    unsigned op = cells.Op(cell);
+    while (op > DecodeOpLink) {
+        if (op == DecodeOpInvalid) return cell;
+        bits.Drop(cells.Bits(cell));
+        const unsigned j = op - DecodeOpLink;
+        bits.Need(j);
+        cell = cells.Sub(cell, bits.Peek(j));
+        op = cells.Op(cell);
+    }
+    bits.Drop(cells.Bits(cell));
+    return cell;
+}
+
+// A table as BuildDecodeTable makes it, for WalkCode.
+struct TDecodeCells {
+    const TDecodeEntry* Table;
+    unsigned LookupBits;
+    const TDecodeEntry* First(uint64_t held) const { return Table + (held & ((1u << LookupBits) - 1)); }
+    static unsigned Op(const TDecodeEntry* cell) { return cell->Op; }
+    static unsigned Bits(const TDecodeEntry* cell) { return cell->Bits; }
+    static const TDecodeEntry* Sub(const TDecodeEntry* cell, uint32_t index) { return cell->Link + index; }
+};
 
 // For tests: asked before each block allocation; true makes it fail as if memory ran out.
 // An empty hook (the default) never fails.

@@ -19,9 +19,9 @@ constexpr unsigned CodeLengthCodes = 19;
 constexpr unsigned FixedLiteralCodes = 288;
 constexpr unsigned FixedDistanceCodes = 30;
 constexpr unsigned LiteralCodes = 257;  // literals and the end of block; lengths follow
-// Bits a length and distance pair can take: code 15 + extra 5 + code 15 + extra 13.
-constexpr unsigned MaxPairBits = 48;
-constexpr unsigned RefillBytes = 8;  // one 64-bit load
+constexpr unsigned MaxDeflateCodeBits = 15;
+constexpr unsigned MaxLengthExtraBits = 5;
+constexpr unsigned MaxDistanceExtraBits = 13;
 
 // Block results, as the build results they may pass on.
 constexpr int BlockDone = brComplete;
@@ -134,16 +134,60 @@ inline void CopyAhead(uint8_t* dst, const uint8_t* src, uint32_t length) {
     }
 }
 
+// ---- The fast loop's tables ------------------------------------------------------------
+// The cells of BuildDecodeTable packed into 32 bits each, a table and its sub-tables in one
+// array: the bit count in bits 0 to 7, the operation in 8 to 15, and in 16 to 31 the value
+// (a literal, a base) or, for a link, the index in the array where its sub-table starts.
+
 // Room for the packed copy of one table of a block (first level and sub-tables); a block
 // whose tables need more is decoded the byte-wise way only.
 constexpr unsigned PackedCells = 4096;
 
-// The tables of the fast loop: the cells of BuildDecodeTable packed into 32 bits each.
 struct TPackedTable {
     uint32_t Cells[PackedCells];
     unsigned Bits = 0;
 };
+constexpr uint32_t PackCell(unsigned op, unsigned bits, uint32_t value) { return value << 16 | op << 8 | bits; }
+// The low 6 bits give the bit count (at most 16): a shift by it needs no further mask.
+inline unsigned PackedBits(uint32_t cell) { return cell & 63; }
 inline unsigned PackedOp(uint32_t cell) { return (cell >> 8) & 0xFF; }
+inline uint32_t PackedValue(uint32_t cell) { return cell >> 16; }
+
+// A packed table for WalkCode.
+struct TPackedCells {
+    const uint32_t* Cells;
+    unsigned LookupBits;
+    uint32_t Mask;  // of the first level's index
+    TPackedCells(const TPackedTable& table)
+        : Cells(table.Cells), LookupBits(table.Bits), Mask((1u << table.Bits) - 1) {}
+    uint32_t First(uint64_t held) const { return Cells[held & Mask]; }
+    static unsigned Op(uint32_t cell) { return PackedOp(cell); }
+    static unsigned Bits(uint32_t cell) { return PackedBits(cell); }
+    uint32_t Sub(uint32_t cell, uint32_t index) const { return Cells[PackedValue(cell) + index]; }
+};
+
+// ---- The fast loop's bounds ------------------------------------------------------------
+// The loop decodes without checking its input or its window: these are why it may.
+// A length and distance pair takes at most MaxPairBits bits. The loop refills whenever it
+// holds fewer, with one 64-bit load of which it keeps the whole bytes that fit 63 bits, so
+// it holds at least MaxPairBits at every code; a run of literals takes no more. It loads only
+// while RefillBytes lie ahead in InBuf, and writes only while the window has room for a run
+// of literals; a match that would reach the end of the window is left to Copy.
+constexpr unsigned MaxPairBits = MaxDeflateCodeBits + MaxLengthExtraBits + MaxDeflateCodeBits + MaxDistanceExtraBits;
+constexpr unsigned RefillBytes = 8;  // one 64-bit load
+constexpr unsigned LiteralRun = 3;   // literals decoded per refill at the most
+
+constexpr unsigned BitsAfterRefill(unsigned held) { return held + 8 * ((63 - held) / 8); }
+constexpr bool RefillAlwaysHoldsAPair() {
+    for (unsigned held = 0; held < MaxPairBits; ++held)
+        if (BitsAfterRefill(held) < MaxPairBits || BitsAfterRefill(held) > 63) return false;
+    return true;
+}
+static_assert(RefillBytes == sizeof(uint64_t), "a refill is one 64-bit load");
+static_assert(RefillAlwaysHoldsAPair(), "after a refill a whole pair's bits are held, in 63 bits");
+static_assert(LiteralRun * MaxDeflateCodeBits <= MaxPairBits, "a run of literals takes no more than a pair");
+static_assert(MaxCodeLength < 64, "a packed cell's bit count is read from its low 6 bits");
+static_assert(PackedCells <= 0x10000, "a sub-table's index fits the 16 bits of a packed cell's value");
 
 bool Pack(const TDecodeEntry* t, unsigned bits, TPackedTable& into, unsigned capacity, uint32_t& at);
 
@@ -198,6 +242,9 @@ private:
         Load();
         return FCtx.LastByte;
     }
+
+public:
+    // The byte-wise reader (also the bits that WalkCode reads).
     void Need(unsigned n) {
         if (FKeep < static_cast<int>(n)) FKeep = static_cast<int>(n);
         while (FCount < n) {
@@ -217,9 +264,13 @@ private:
         FCount -= n;
         FKeep -= static_cast<int>(n);
     }
+    uint64_t Held() const { return FBits; }
+    uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(FBits & ((1u << n) - 1)); }
+
+private:
     uint32_t Take(unsigned n) {
         Need(n);
-        const auto v = static_cast<uint32_t>(FBits & ((1u << n) - 1));
+        const uint32_t v = Peek(n);
         Drop(n);
         return v;
     }
@@ -238,7 +289,11 @@ private:
     int FastCodes(const TPackedTable& lit, const TPackedTable& dist);
     TPackedTable FLit, FDist;
     uint32_t FPendingLength = 0, FPendingDistance = 0;  // a match the fast loop left to Copy
-    const TDecodeEntry* Decode(const TDecodeEntry* table, unsigned bits);
+    // One code the byte-wise way; its cell (DecodeOpInvalid for an invalid code). Kept out of
+    // the decode loops, whose registers belong to the fast loop.
+    [[gnu::noinline]] const TDecodeEntry& Decode(const TDecodeEntry* table, unsigned bits) {
+        return *WalkCode(TDecodeCells{table, bits}, *this);
+    }
     void Copy(uint32_t length, uint32_t distance);
 };
 
@@ -325,9 +380,9 @@ int TInflater::Dynamic() {
     while (i < total) {
         // Lengths of the code-length code are at most 7, so its cells are never links; a
         // missing table or the spare half of a one-code table is refused as an invalid code.
-        const TDecodeEntry* e = Decode(lengthTable, bits);
-        if (!e) return BlockBad;
-        unsigned symbol = e->Value, repeat = 1, value = symbol;
+        const TDecodeEntry& e = Decode(lengthTable, bits);
+        if (e.Op == DecodeOpInvalid) return BlockBad;
+        unsigned symbol = e.Value, repeat = 1, value = symbol;
         if (symbol == 16) {
             repeat = 3 + Take(2);
             value = previous;
@@ -352,21 +407,6 @@ int TInflater::Dynamic() {
     r = BuildDecodeTable(lengths + nl, nd, 0, DistanceBase, DistanceExtra, t.Distance, bd);
     if (r != brComplete) return r;
     return Codes(t.Literal, t.Distance, bl, bd) == BlockDone ? BlockDone : BlockBad;
-}
-
-// One code through a table, the byte-wise way; null for an invalid code.
-const TDecodeEntry* TInflater::Decode(const TDecodeEntry* table, unsigned bits) {
-    Need(bits);
-    const TDecodeEntry* e = table + (FBits & ((1u << bits) - 1));
-    while (e->Op > DecodeOpLink) {
-        if (e->Op == DecodeOpInvalid) return nullptr;
-        Drop(e->Bits);
-        const unsigned j = e->Op - DecodeOpLink;
-        Need(j);
-        e = e->Link + (FBits & ((1u << j) - 1));
-    }
-    Drop(e->Bits);
-    return e;
 }
 
 // A match the general way: in pieces that end at the end of the window (of either source or
@@ -409,43 +449,72 @@ int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl
                 continue;
             }
         }
-        const TDecodeEntry* e = Decode(tl, bl);
-        if (!e) return BlockBad;
-        if (e->Op == DecodeOpLiteral) {
-            FWindow[FWp++] = static_cast<uint8_t>(e->Value);
+        const TDecodeEntry& e = Decode(tl, bl);
+        if (e.Op == DecodeOpInvalid) return BlockBad;
+        if (e.Op == DecodeOpLiteral) {
+            FWindow[FWp++] = static_cast<uint8_t>(e.Value);
             if (FWp == InflateWindowSize) FlushFullWindow();
             continue;
         }
-        if (e->Op == DecodeOpEndOfBlock) return BlockDone;
-        const uint32_t length = e->Value + Take(e->Op);
-        const TDecodeEntry* d = Decode(td, bd);
-        if (!d) return BlockBad;
-        Copy(length, d->Value + Take(d->Op));
+        if (e.Op == DecodeOpEndOfBlock) return BlockDone;
+        const uint32_t length = e.Value + Take(e.Op);
+        const TDecodeEntry& d = Decode(td, bd);
+        if (d.Op == DecodeOpInvalid) return BlockBad;
+        Copy(length, d.Value + Take(d.Op));
     }
 }
 
 // The decode loop while InBuf holds a 64-bit load: no refill, no flush, no call. Returns
 // MoreCodes when it reaches the end of the input or of the window, leaving in FPendingLength
 // a match that would fill the window.
+//
+// Bits read ahead, and given back. The loop loads eight bytes at a time, far more than the
+// byte-wise reader (Need) would have read by the same point; and how far that reader has
+// read is what the rest of the pipeline sees: where InBuf is refilled (window messages, the
+// next volume, "Premature end of file reached"), CompressedLeft, LastByte. So the loop keeps
+// `spare`, the least, over every need the byte-wise reader would have had, of the bits this
+// loop held beyond that need; when it ends, the whole bytes of spare go back to InBuf, and
+// FKeep is left as that reader's own.
+//
+// A worked example, at the end of a stream. The loop starts with FCount 3 and FKeep 0 (the
+// reader holds 3 bits, none asked for yet): spare = 3. The refill loads 7 whole bytes
+// (count 59, spare 59). The last code is the end of block, 7 bits long, in a table of 9 lookup
+// bits: the byte-wise reader would Need(9), so spare = min(59, 59 - 9) = 50; the code is
+// dropped, count = 52. The loop ends with spare 50: 6 whole bytes (48 bits) go back, count
+// = 4, FKeep = 4 - (50 - 48) = 2. That is exactly the byte-wise reader's state: asked for 9
+// bits with 3 held it read one byte (11 bits), consumed 7, holds 4, of which 2 were asked
+// for. The 6 bytes after it are left unread: a stream that ends there leaves CompressedLeft
+// as the byte-wise reader would, and whatever follows the stream is still to come.
 int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
     // Locals, so that the stores into the window (which may alias anything) keep them in
     // registers.
-    uint64_t bits = FBits;
-    unsigned count = FCount;
     const uint8_t* in = FIn;
     const uint8_t* const inLast = FIn + FAvail - RefillBytes;  // the last start of a load
     uint8_t* const window = FWindow;
     uint8_t* out = window + FWp;
     uint8_t* const windowEnd = window + InflateWindowSize;
-    uint8_t* const outStop = windowEnd - 3;  // room for a run of three literals
-    const uint32_t* const tl = lit.Cells;
-    const uint32_t* const td = dist.Cells;
-    const uint32_t ml = (1u << lit.Bits) - 1, md = (1u << dist.Bits) - 1;
-    const int bl = static_cast<int>(lit.Bits), bd = static_cast<int>(dist.Bits);
-    // Bits read ahead of the byte-wise reader: the least, over every need of that reader, of
-    // what this loop held beyond it.
-    int spare = static_cast<int>(count) - std::max(FKeep, 0);
+    uint8_t* const outStop = windowEnd - LiteralRun;
+    const TPackedCells tl(lit), td(dist);
     int result = MoreCodes;
+
+    // The bits as WalkCode reads them: Need records what the byte-wise reader would have
+    // asked for; the loop has already loaded them.
+    struct TFastBits {
+        uint64_t Bits;
+        unsigned Count;
+        int Spare;
+        void Need(unsigned n) { Spare = std::min(Spare, static_cast<int>(Count) - static_cast<int>(n)); }
+        uint64_t Held() const { return Bits; }
+        uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(Bits & ((1u << n) - 1)); }
+        void Drop(unsigned n) {
+            Bits >>= n;
+            Count -= n;
+        }
+    } source{FBits, FCount, static_cast<int>(FCount) - std::max(FKeep, 0)};
+    // The loop's own names for them.
+    uint64_t& bits = source.Bits;
+    unsigned& count = source.Count;
+    int& spare = source.Spare;
 
     while (in <= inLast && out < outStop) {
         if (count < MaxPairBits) {
@@ -456,76 +525,45 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
             count += take << 3;
             spare += static_cast<int>(take << 3);
         }
-        uint32_t e = tl[bits & ml];
+        // Literals come in runs: up to LiteralRun per refill, each a first-level cell that is
+        // the whole of its code. Whatever follows them is looked up again after a refill.
+        uint32_t e = tl.First(bits);
+        auto literalAhead = [&] { return PackedOp(e = tl.First(bits)) == DecodeOpLiteral; };
+        auto putLiteral = [&] {
+            source.Need(tl.LookupBits);
+            source.Drop(PackedBits(e));
+            *out++ = static_cast<uint8_t>(PackedValue(e));
+        };
         if (PackedOp(e) == DecodeOpLiteral) {
-            // Literals come in runs: up to three per refill, each code at most 15 of the 48
-            // or more bits held. Whatever follows them is looked up again after a refill.
-            spare = std::min(spare, static_cast<int>(count) - bl);
-            bits >>= e & 63;
-            count -= e & 0xFF;
-            *out++ = static_cast<uint8_t>(e >> 16);
-            e = tl[bits & ml];
-            if (PackedOp(e) != DecodeOpLiteral) continue;
-            spare = std::min(spare, static_cast<int>(count) - bl);
-            bits >>= e & 63;
-            count -= e & 0xFF;
-            *out++ = static_cast<uint8_t>(e >> 16);
-            e = tl[bits & ml];
-            if (PackedOp(e) != DecodeOpLiteral) continue;
-            spare = std::min(spare, static_cast<int>(count) - bl);
-            bits >>= e & 63;
-            count -= e & 0xFF;
-            *out++ = static_cast<uint8_t>(e >> 16);
-            continue;
-        }
-        spare = std::min(spare, static_cast<int>(count) - bl);
-        unsigned op = PackedOp(e);
-        while (op > DecodeOpLink) {
-            if (op == DecodeOpInvalid) {
-                result = BlockBad;
-                goto done;
+            static_assert(LiteralRun == 3, "the run is written out: a loop would cost a register");
+            putLiteral();
+            if (literalAhead()) {
+                putLiteral();
+                if (literalAhead()) putLiteral();
             }
-            bits >>= e & 63;
-            count -= e & 0xFF;
-            op -= DecodeOpLink;
-            spare = std::min(spare, static_cast<int>(count - op));
-            e = tl[(e >> 16) + (bits & ((1u << op) - 1))];
-            op = PackedOp(e);
-        }
-        bits >>= e & 63;
-        count -= e & 0xFF;
-        if (op == DecodeOpLiteral) {
-            *out++ = static_cast<uint8_t>(e >> 16);
             continue;
         }
-        if (op == DecodeOpEndOfBlock) {
-            result = BlockDone;
+        e = WalkCode(tl, source);
+        unsigned op = PackedOp(e);
+        if (op >= DecodeOpEndOfBlock) {
+            if (op == DecodeOpLiteral) {  // one whose code is longer than the first level
+                *out++ = static_cast<uint8_t>(PackedValue(e));
+                continue;
+            }
+            result = op == DecodeOpEndOfBlock ? BlockDone : BlockBad;
             break;
         }
-        const uint32_t length = (e >> 16) + static_cast<uint32_t>(bits & ((1u << op) - 1));
-        bits >>= op;
-        count -= op;
+        const uint32_t length = PackedValue(e) + source.Peek(op);
+        source.Drop(op);
 
-        spare = std::min(spare, static_cast<int>(count) - bd);
-        e = td[bits & md];
+        e = WalkCode(td, source);
         op = PackedOp(e);
-        while (op > DecodeOpLink) {
-            if (op == DecodeOpInvalid) {
-                result = BlockBad;
-                goto done;
-            }
-            bits >>= e & 63;
-            count -= e & 0xFF;
-            op -= DecodeOpLink;
-            spare = std::min(spare, static_cast<int>(count - op));
-            e = td[(e >> 16) + (bits & ((1u << op) - 1))];
-            op = PackedOp(e);
+        if (op == DecodeOpInvalid) {
+            result = BlockBad;
+            break;
         }
-        bits >>= e & 63;
-        count -= e & 0xFF;
-        const uint32_t distance = (e >> 16) + static_cast<uint32_t>(bits & ((1u << op) - 1));
-        bits >>= op;
-        count -= op;
+        const uint32_t distance = PackedValue(e) + source.Peek(op);
+        source.Drop(op);
 
         if (length >= static_cast<uint32_t>(windowEnd - out)) {
             // The match fills the window: Copy moves it after this loop and flushes.
@@ -547,7 +585,6 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
             if (first < length) CopyBehind(dst + first, length - first, wp + first);
         }
     }
-done:
     spare = std::min(spare, static_cast<int>(count));
     {
         // Give back the whole bytes the byte-wise reader would not have read by now.
@@ -564,9 +601,7 @@ done:
     return result;
 }
 
-// Packs a table and its sub-tables into cells of 32 bits: the bit count in bits 0 to 7, the
-// operation in 8 to 15, the value (or the index of a sub-table) in 16 to 31. False when they
-// do not fit.
+// Packs a table and its sub-tables into one array of packed cells. False when they do not fit.
 bool Pack(const TDecodeEntry* t, unsigned bits, TPackedTable& into, unsigned capacity, uint32_t& at) {
     const uint32_t start = at;
     const uint32_t size = 1u << bits;
@@ -581,7 +616,7 @@ bool Pack(const TDecodeEntry* t, unsigned bits, TPackedTable& into, unsigned cap
         } else if (e.Op == DecodeOpInvalid) {
             value = 0;
         }
-        into.Cells[start + i] = value << 16 | static_cast<uint32_t>(e.Op) << 8 | e.Bits;
+        into.Cells[start + i] = PackCell(e.Op, e.Bits, value);
     }
     return true;
 }
