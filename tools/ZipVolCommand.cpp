@@ -103,6 +103,18 @@ AnsiString MethodName(uint16_t method) {
     }
 }
 
+// What a method without a decoder is, for the reason of its refusal, where writers of today
+// use it.
+AnsiString MethodKind(uint16_t method) {
+    switch (method) {
+        case zmDeflate64: return " (Deflate64)";
+        case zmBZip2: return " (BZip2)";
+        case zmLzma: return " (LZMA)";
+        case zmAes: return " (AES encryption)";
+        default: return AnsiString();
+    }
+}
+
 AnsiString DateText(uint32_t dos) {
     const TDateParts p = DosDateTimeToParts(static_cast<int32_t>(dos));
     return Format("%4.4d-%2.2d-%2.2d %2.2d:%2.2d", p.Year, p.Month, p.Day, p.Hour, p.Minute);
@@ -118,12 +130,11 @@ AnsiString PadRight(const AnsiString& text, size_t width) {
 
 // The answers zipvol gives to the archive reader's message boxes: the overwrite question is
 // asked on the terminal when the user chose prompting; every other box takes the answer
-// that lets the work go on, and "Unknown Compression Method" is remembered for the entry.
+// that lets the work go on (the entry's failure is named with its reason at the end).
 class TZipVolDialogs : public TDialogBackend {
 public:
     TZipVolDialogs(TZipVolConsole& console, bool askOverwrite) : FConsole(console), FAsk(askOverwrite) {}
     int MessageBox(const TMessageBoxRequest& request) override {
-        if (request.Text == "Unknown Compression Method") UnknownMethod = true;
         if (FAsk && request.Buttons == (mbYes | mbNo) && request.Caption == "File Exists Alert") {
             for (;;) {
                 FConsole.Err(request.Text + " [y/n] ");
@@ -139,7 +150,6 @@ public:
         }
         return DefaultAnswer(request.Buttons);
     }
-    bool UnknownMethod = false;
 
 private:
     TZipVolConsole& FConsole;
@@ -239,9 +249,7 @@ int List(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
 
 int Extract(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
     const bool test = line.Command == "test";
-    auto dialogs = std::make_unique<TZipVolDialogs>(console, !test && line.Overwrite == Prompt);
-    TZipVolDialogs& answers = *dialogs;
-    TBackendScope scope(std::move(dialogs));
+    TBackendScope scope(std::make_unique<TZipVolDialogs>(console, !test && line.Overwrite == Prompt));
 
     AnsiString scratch;
     if (test) {
@@ -260,23 +268,26 @@ int Extract(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
     std::map<int, AnsiString> failures;
     int selected = 0, passed = 0;
     zip.OnStartUnZipInfo = [&](TUnZipper*, int n, int64_t, bool&) { selected = n; };
-    zip.OnStartUnZip = [&](TUnZipper*, int, const AnsiString&, bool&) { answers.UnknownMethod = false; };
     zip.OnEndUnZip = [&](TUnZipper*, int i, const AnsiString&) {
         ++passed;
         failures.erase(i);
     };
-    zip.OnBadCRC = [&](TUnZipper* z, int, int, int i) {
-        failures[i] = answers.UnknownMethod ? "unknown compression method " + IntToStr(z->Entry(i).Method) : AnsiString("bad CRC");
-    };
+    zip.OnBadCRC = [&](TUnZipper*, int, int, int i) { failures[i] = "bad CRC"; };
     zip.OnSkippingFile = [&](TUnZipper* z, TSkipReason reason, const AnsiString&, int i) {
         const TZipHeaderInfo& e = z->Entry(i);
-        if (reason == srBadPassword)
-            failures[i] = answers.UnknownMethod ? "unknown compression method " + IntToStr(e.Method) : AnsiString("bad password");
-        else if (reason == srNoOverwrite)
-            failures[i] = "skipped: the file exists";
-        else
-            failures[i] = AnsiString("unsafe name: ") +
-                          UnsafeNameText(e.NameNotRepresentable ? unNotRepresentable : CheckEntryName(e.Directory, e.Filename));
+        switch (reason) {
+            case srBadPassword: failures[i] = "bad password"; break;
+            case srNoOverwrite: failures[i] = "skipped: the file exists"; break;
+            case srUnknownMethod:
+                failures[i] = "unknown compression method " + IntToStr(e.Method) + MethodKind(e.Method);
+                break;
+            case srDamagedEntry: failures[i] = "damaged: " + z->DamageText(); break;
+            case srFileOpenError:
+                failures[i] = AnsiString("unsafe name: ") +
+                              UnsafeNameText(e.NameNotRepresentable ? unNotRepresentable
+                                                                    : CheckEntryName(e.Directory, e.Filename));
+                break;
+        }
     };
 
     int result = 0;

@@ -22,7 +22,12 @@ class TLFNFileStream;
 enum TUZOverwriteMode { Prompt, Always, Never };
 enum TIncompleteZipMode { izAssumeMulti, izAssumeBad };
 // srFileOpenError: an entry whose name cannot be created safely (see ExtractEntry).
-enum TSkipReason { srBadPassword, srNoOverwrite, srFileOpenError };
+// srUnknownMethod: an entry whose compression method has no decoder, refused before its
+//   password is checked; nothing of it is written.
+// srDamagedEntry: what the archive says of the entry does not hold: its local header names
+//   another entry, where its data ends is unknown, or its data decodes to another size than
+//   its directory record declares. TUnZipper::DamageText says which; its file is removed.
+enum TSkipReason { srBadPassword, srNoOverwrite, srFileOpenError, srUnknownMethod, srDamagedEntry };
 enum TVolumeMode : uint8_t { vmSingle = 0, vmRemovable = 1, vmNumbered = 2 };
 
 class TUnZipper;
@@ -147,9 +152,16 @@ public:
     TSortedZip* SortedList() const { return FSortedList; }
     // The CRC-32 of the last entry's output, once its check is done.
     uint32_t LastCrc() const { return FWorking.Crc; }
+    // Why the entry last skipped with srDamagedEntry is damaged, in words ("its local header
+    // names ...", "it decodes to 0 of the 588895 bytes declared").
+    const AnsiString& DamageText() const { return FDamageText; }
+    // The entries the end record names, as found, also when the directory had to be rebuilt
+    // from the local headers; -1 when there was no end record.
+    int DeclaredEntries() const { return FDeclaredEntries; }
 
     // ---- The extraction pipeline's view (ExtractEntry, TExtractHost) --------------------
     TWorkingEntry& Working() { return FWorking; }
+    void SetDamageText(const AnsiString& text) { FDamageText = text; }
     // Reads n bytes of the archive at ctx.ArchiveStream, going on at the start of the
     // following volumes where the set allows (ctx.ArchiveStream then changes); the count read.
     int32_t ReadArchive(TExtractContext& ctx, uint8_t* buffer, int32_t n);
@@ -175,6 +187,8 @@ private:
 
     void ReleaseDirectory();
     void ReadZipDirectoryNow();
+    bool FindDataDescriptor(TStream& zip, int64_t dataStart, TZipHeaderInfo& entry);
+    bool UnsignedDescriptorBefore(TStream& zip, int64_t dataStart, int64_t end, TZipHeaderInfo& entry);
     bool LabelMatches(int N);
     bool IsDefaultNextDisk() const;
     void CheckIndex(int Index) const;
@@ -196,6 +210,8 @@ private:
     TSortedZip* FSortedList = nullptr;
     TDateTime FZipFileDate = 0;
     bool FRebuiltDirectory = false;
+    int FDeclaredEntries = -1;
+    AnsiString FDamageText;
     int FCurrentDisk = 0;
     std::unique_ptr<TLFNFileStream> FZipStream;
     TEndCentral FEndCentral;

@@ -8,6 +8,9 @@
 #include "unzip/ZipExceptions.h"
 #include "unzip/ZipUtils.h"
 
+#include <algorithm>
+#include <vector>
+
 void TUnZipper::OpenZip() {
     if (!FZipStream) FZipStream = std::make_unique<TLFNFileStream>(FZipName, fmOpenRead | fmShareDenyWrite);
     if (FMasterList && (FExtracting || FZipStream->LastWriteTime() == FZipFileDate)) return;
@@ -61,6 +64,7 @@ void TUnZipper::ReadZipDirectoryNow() {
     FEndCentral.Clear();
     SetVolumeMode(vmSingle);
     FRebuiltDirectory = false;
+    FDeclaredEntries = -1;
     FSetName = FZipName;
 
     auto rebuildOrFail = [this] {
@@ -80,6 +84,7 @@ void TUnZipper::ReadZipDirectoryNow() {
     };
 
     if (FEndCentral.ReadEndCentral(*FZipStream)) {
+        FDeclaredEntries = FEndCentral.TotalEntries;
         FCurrentDisk = FEndCentral.DiskNumber;
         if (FEndCentral.DiskNumber == 0) {
             SetVolumeMode(vmSingle);
@@ -175,17 +180,90 @@ bool TUnZipper::RebuildDirectory() {
     for (;;) {
         auto entry = std::make_unique<TZipHeaderInfo>();
         if (!entry->ReadLocalHeader(zip)) break;
+        TZipHeaderInfo& e = *entry;
+        FMasterList->Add(entry.release());
+        const int64_t dataStart = zip.GetPosition() + e.ExtraLength;
+        // A streamed entry's local header has no sizes (0, or 0xFFFFFFFF with a zip64
+        // field): they are in the data descriptor behind its data.
+        if (e.HasDataDescriptor() && (e.PackedSize == 0 || e.PackedSize == -1)) {
+            // Without one the entry stays, refused by name when it is extracted, and the
+            // scan goes on at the next record.
+            if (!FindDataDescriptor(zip, dataStart, e)) e.SizesUnknown = true;
+            continue;
+        }
         // Sizes are unsigned here: the scan only ever goes forward.
-        int64_t skip = static_cast<int64_t>(static_cast<uint32_t>(entry->PackedSize)) + entry->ExtraLength;
-        if (entry->HasDataDescriptor()) skip += 16;  // a descriptor with its signature
-        FMasterList->Add(entry.get());
-        entry.release();
+        int64_t skip = static_cast<int64_t>(static_cast<uint32_t>(e.PackedSize)) + e.ExtraLength;
+        if (e.HasDataDescriptor()) skip += SignedDataDescriptorSize;
         zip.Seek(skip, soFromCurrent);
     }
     FEndCentral.DiskNumber = 0;
     FCurrentDisk = 0;
     FEndCentral.CentralStart = static_cast<uint32_t>(zip.GetPosition());
     FEndCentral.TotalEntries = static_cast<uint16_t>(FMasterList->Count());
+    return true;
+}
+
+// The descriptor of a streamed entry whose data starts at dataStart: the first descriptor
+// signature whose compressed size is the distance from the data's start, or, for a
+// descriptor written without its signature, the first record signature with such a
+// descriptor in the 12 bytes before it. A zip64 descriptor has sizes of 8 bytes. The entry
+// takes its CRC and sizes and the stream is left behind it; false when there is none (the
+// stream is then at the first record signature after the data's start, if any: the central
+// directory may still be read from there).
+bool TUnZipper::FindDataDescriptor(TStream& zip, int64_t dataStart, TZipHeaderInfo& entry) {
+    constexpr int32_t Chunk = 65536;
+    constexpr int32_t Behind = 24;  // the longest descriptor
+    std::vector<uint8_t> buffer(Chunk + Behind);
+    int64_t firstRecord = -1;
+    for (int64_t base = dataStart;; base += Chunk) {
+        zip.SetPosition(base);
+        const int32_t got = zip.Read(buffer.data(), Chunk + Behind);
+        const uint8_t* b = buffer.data();
+        for (int32_t i = 0; i < std::min(got, Chunk) && i + 4 <= got; ++i) {
+            if (b[i] != 0x50 || b[i + 1] != 0x4B) continue;
+            const uint32_t sig = GetLe32(b + i);
+            const int64_t at = base + i;
+            const int64_t packed = at - dataStart;
+            if (sig == DataDescriptorSig && i + SignedDataDescriptorSize <= got) {
+                const uint64_t packed32 = GetLe32(b + i + DescriptorField::PackedSize);
+                const uint64_t packed64 =
+                    i + Behind <= got ? packed32 | static_cast<uint64_t>(GetLe32(b + i + 12)) << 32 : ~0ull;
+                if (packed32 == static_cast<uint64_t>(packed) || packed64 == static_cast<uint64_t>(packed)) {
+                    const bool zip64 = packed32 != static_cast<uint64_t>(packed);
+                    entry.Crc = GetLe32(b + i + DescriptorField::Crc);
+                    entry.PackedSize = static_cast<int32_t>(packed);
+                    entry.UnpackedSize = static_cast<int32_t>(GetLe32(b + i + (zip64 ? 16 : 12)));
+                    zip.SetPosition(at + (zip64 ? Behind : SignedDataDescriptorSize));
+                    return true;
+                }
+            }
+            if (sig != LocalFileHeaderSig && sig != CentralFileHeaderSig && sig != EndCentralDirSig) continue;
+            if (firstRecord < 0) firstRecord = at;
+            if (UnsignedDescriptorBefore(zip, dataStart, at, entry)) return true;
+        }
+        if (got < Chunk + Behind) {
+            // The end of the archive is a record boundary too.
+            if (UnsignedDescriptorBefore(zip, dataStart, base + std::max(got, 0), entry)) return true;
+            break;
+        }
+    }
+    zip.SetPosition(firstRecord >= 0 ? firstRecord : dataStart);
+    return false;
+}
+
+// A descriptor without its signature in the 12 bytes before `end`, whose compressed size is
+// the distance from dataStart to it; the stream is left at `end`.
+bool TUnZipper::UnsignedDescriptorBefore(TStream& zip, int64_t dataStart, int64_t end, TZipHeaderInfo& entry) {
+    const int64_t packed = end - DataDescriptorSize - dataStart;
+    if (packed < 0) return false;
+    uint8_t d[DataDescriptorSize];
+    zip.SetPosition(end - DataDescriptorSize);
+    if (zip.Read(d, DataDescriptorSize) != DataDescriptorSize || GetLe32(d + 4) != static_cast<uint64_t>(packed))
+        return false;
+    entry.Crc = GetLe32(d);
+    entry.PackedSize = static_cast<int32_t>(packed);
+    entry.UnpackedSize = static_cast<int32_t>(GetLe32(d + 8));
+    zip.SetPosition(end);
     return true;
 }
 

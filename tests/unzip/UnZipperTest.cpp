@@ -34,7 +34,14 @@ using ZipFixture::WriteNumberedSet;
 namespace {
 
 const char* ReasonName(TSkipReason r) {
-    return r == srBadPassword ? "srBadPassword" : r == srNoOverwrite ? "srNoOverwrite" : "srFileOpenError";
+    switch (r) {
+        case srBadPassword: return "srBadPassword";
+        case srNoOverwrite: return "srNoOverwrite";
+        case srFileOpenError: return "srFileOpenError";
+        case srUnknownMethod: return "srUnknownMethod";
+        case srDamagedEntry: return "srDamagedEntry";
+    }
+    return "?";
 }
 
 // Every event of a component as one line of text, paths relative to the scratch folder.
@@ -407,27 +414,38 @@ TEST(UnZipper, OverwriteModes) {
     }
 }
 
+// A method without a decoder is refused by its method before any password check: no file of
+// it is made, also when its stored CRC is that of no bytes (an empty entry would otherwise
+// "pass" with an empty file), and an encrypted one asks for no password.
 TEST(UnZipper, MethodsWithoutDecoder) {
-    for (uint16_t method : {uint16_t(7), uint16_t(9)}) {
-        for (bool empty : {false, true}) {
-            TFixtureArchive fixture;
-            fixture.Entries.push_back(
-                {.Name = "m.dat", .Data = empty ? "" : "packed", .Method = method, .DosDateTime = DosTime(2010, 1, 2, 3, 4, 6)});
-            TFixtureRun run(fixture);
-            TRecordingDialogs dialogs;
-            EXPECT_EQ(run.Zip.UnZip(), empty ? 1 : 0);
-            ASSERT_EQ(dialogs.Boxes.size(), 1u);
-            EXPECT_EQ(dialogs.Boxes[0].Text, "Unknown Compression Method");
-            EXPECT_EQ(dialogs.Boxes[0].Caption, "Zip Error");
-            EXPECT_EQ(dialogs.Boxes[0].Buttons, mbOK);
-            EXPECT_EQ(run.Exists("m.dat"), empty);
-            if (empty) {
-                EXPECT_EQ(FileAge(run.Out + "\\m.dat"), static_cast<int32_t>(DosTime(2010, 1, 2, 3, 4, 6)));
-                EXPECT_EQ(run.Log.Lines.back(), "end 0 ~\\m.dat");
-            } else {
-                EXPECT_EQ(run.Log.Lines.back(), Format("badcrc 0 %x 0", ReferenceCrc32("packed")));
-            }
-        }
+    struct TCase {
+        uint16_t Method;
+        bool Empty;
+        bool Encrypted;
+    };
+    for (const TCase& c : {TCase{7, false, false}, TCase{7, true, false}, TCase{zmDeflate64, false, false},
+                           TCase{zmDeflate64, true, false}, TCase{zmBZip2, false, true}, TCase{zmAes, true, true},
+                           TCase{zmAes, false, true}}) {
+        SCOPED_TRACE(Format("method %d, empty %d, encrypted %d", c.Method, c.Empty, c.Encrypted));
+        TFixtureArchive fixture;
+        fixture.Entries.push_back({.Name = "m.dat",
+                                   .Data = c.Empty ? "" : "packed",
+                                   .Method = c.Method,
+                                   .DosDateTime = DosTime(2010, 1, 2, 3, 4, 6)});
+        if (c.Encrypted) fixture.Entries.back().Password = "pw";
+        fixture.Entries.push_back({.Name = "after.txt", .Data = "fine"});
+        TFixtureRun run(fixture);
+        run.Zip.Password = "wrong";
+        TRecordingDialogs dialogs;
+        EXPECT_EQ(run.Zip.UnZip(), 1);
+        ASSERT_EQ(dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(dialogs.Boxes[0].Text, "Unknown Compression Method");
+        EXPECT_EQ(dialogs.Boxes[0].Caption, "Zip Error");
+        EXPECT_EQ(dialogs.Boxes[0].Buttons, mbOK);
+        EXPECT_FALSE(run.Exists("m.dat"));
+        EXPECT_EQ(run.Log.Lines, (std::vector<std::string>{"info 2 " + std::to_string(c.Empty ? 4 : 10),
+                                                           "skip srUnknownMethod m.dat 0", "start 1 ~\\after.txt",
+                                                           "end 1 ~\\after.txt"}));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "unzip/UnZipper.h"
 #include "unzip/ZipExceptions.h"
 #include "unzip/ZipFormat.h"
+#include "unzip/decode/Crc32.h"
 #include "unzip/decode/Decoders.h"
 #include "unzip/decode/SafeNames.h"
 
@@ -44,6 +45,23 @@ void DeleteBadFile(const AnsiString& path) {
     DeleteFile(path);
 }
 
+using TDecoder = void (*)(TExtractContext&);
+
+// The decoder of a compression method; null for a method that has none.
+TDecoder DecoderOf(uint16_t method) {
+    switch (method) {
+        case zmStored: return CopyStored;
+        case zmShrunk: return UnShrink;
+        case zmReduced1: return [](TExtractContext& ctx) { UnReduce(ctx, 1); };
+        case zmReduced1 + 1: return [](TExtractContext& ctx) { UnReduce(ctx, 2); };
+        case zmReduced1 + 2: return [](TExtractContext& ctx) { UnReduce(ctx, 3); };
+        case zmReduced4: return [](TExtractContext& ctx) { UnReduce(ctx, 4); };
+        case zmImploded: return Explode;
+        case zmDeflated: return Inflate;
+        default: return nullptr;
+    }
+}
+
 // One call of ExtractEntry: the entry's working copy, the paths worked out for it, and its
 // steps. A step that ends the entry early returns false.
 class TEntryExtraction {
@@ -56,7 +74,18 @@ public:
         Work.Assign(Zip.Entry(Index));
         const bool isFolder = Work.Filename.empty();
         if ((!isFolder || Zip.RecreateDirs) && !NameIsSafe()) return Skip(srFileOpenError);
-        if (!isFolder) PositionAtData();
+        if (!isFolder) {
+            // An entry that cannot be decoded is refused before its password is checked:
+            // no password is right for it, and nothing of it is written.
+            if (!DecoderOf(Work.Method)) {
+                MessageBoxDlg("Unknown Compression Method", "Zip Error", mtCustom, mbOK);
+                return Skip(srUnknownMethod);
+            }
+            if (Work.SizesUnknown)
+                return Damaged("where its data ends is unknown: its local header gives no sizes and no data "
+                               "descriptor follows");
+            if (!PositionAtData()) return;
+        }
         MakeOutputFolder();
         if (isFolder) return AnnounceFolder();
         OutPath = OutDir + Work.Filename;
@@ -81,6 +110,10 @@ private:
         if (Zip.OnSkippingFile) Zip.OnSkippingFile(&Zip, reason, Work.FullName(), Index);
         --Ctx.ExtractedCount;
     }
+    void Damaged(const AnsiString& why) {
+        Zip.SetDamageText(why);
+        Skip(srDamagedEntry);
+    }
 
     // Names that would leave the target folder or that Windows cannot create are never
     // written, nor is a name that the system's code page cannot hold (it would be another).
@@ -89,17 +122,29 @@ private:
     }
 
     // The archive at the entry's data (or its encryption header): its volume, its local
-    // header, whose name and extra field are skipped. Within a set, a header may end on the
-    // next volume, as may the data (see FillInput).
-    void PositionAtData() {
+    // header, whose name must be the entry's (a damaged directory, or one made to mislead,
+    // would otherwise put one entry's data under another's name), and whose extra field is
+    // skipped. Within a set, a header may end on the next volume, as may the data (see
+    // FillInput). False when the entry was refused.
+    bool PositionAtData() {
         if (Zip.EndCentralRecord().DiskNumber != 0 && Work.DiskStart != Zip.CurrentDisk())
             Ctx.ArchiveStream = Zip.LoadDisk(Work.DiskStart + 1);
         Ctx.ArchiveStream->SetPosition(Work.LocalOffset);
         const uint8_t* h = Working.LocalHeader;
         if (Zip.ReadArchive(Ctx, Working.LocalHeader, LocalHeaderSize) < LocalHeaderSize)
             throw EFatalUnzipError("Premature end of file reached");
-        Zip.SkipArchive(Ctx, static_cast<int64_t>(GetLe16(h + LocalField::NameLength)) +
-                                 GetLe16(h + LocalField::ExtraLength));
+        std::string name(GetLe16(h + LocalField::NameLength), '\0');
+        const auto nameLength = static_cast<int32_t>(name.size());
+        if (Zip.ReadArchive(Ctx, reinterpret_cast<uint8_t*>(name.data()), nameLength) < nameLength)
+            throw EFatalUnzipError("Premature end of file reached");
+        if (name.size() != Work.StoredNameLength || Crc32(name.data(), name.size()) != Work.StoredNameCrc) {
+            AnsiString shown;
+            DecodeStoredName(name, GetLe16(h + LocalField::Flags), {}, shown);
+            Damaged("its local header names \"" + shown + "\"");
+            return false;
+        }
+        Zip.SkipArchive(Ctx, GetLe16(h + LocalField::ExtraLength));
+        return true;
     }
 
     // The entry's folder under DestDir (less RootDir), made when missing; DestDir itself
@@ -199,7 +244,7 @@ private:
             return false;
         }
         try {
-            RunDecoder();
+            DecoderOf(Work.Method)(Ctx);
         } catch (const EBiggerThanUncompressed&) {
             // The output stops at the entry's size; the verdict tells the rest.
         }
@@ -209,27 +254,21 @@ private:
         return true;
     }
 
-    void RunDecoder() {
-        switch (Work.Method) {
-            case zmStored: CopyStored(Ctx); break;
-            case zmShrunk: UnShrink(Ctx); break;
-            case zmReduced1:
-            case zmReduced1 + 1:
-            case zmReduced1 + 2:
-            case zmReduced4: UnReduce(Ctx, Work.Method - zmReduced1 + 1); break;
-            case zmImploded: Explode(Ctx); break;
-            case zmDeflated: Inflate(Ctx); break;
-            default: MessageBoxDlg("Unknown Compression Method", "Zip Error", mtCustom, mbOK); break;
-        }
-    }
-
-    // The CRC-32 of what was written against the entry's: OnEndUnZip, or the bad file
-    // deleted after OnBadCRC, or after OnBadPassword, which may supply a password to try the
-    // entry again with (RetryEntry).
+    // The entry passes when all of it is right: the CRC-32 of what was written is the
+    // entry's and so is its length (an entry rebuilt with wrong sizes, or whose size field
+    // is damaged, may well match its CRC with less). Then OnEndUnZip; otherwise the bad file
+    // is deleted after OnBadCRC, or after OnBadPassword, which may supply a password to try
+    // the entry again with (RetryEntry), or, for a matching CRC, as a damaged entry.
     void Verdict() {
         Working.Crc = ~Working.Crc;
         if (Working.Crc == Work.Crc) {
-            if (Zip.OnEndUnZip) Zip.OnEndUnZip(&Zip, Index, OutPath);
+            if (Ctx.EntryWritten == Work.UnpackedSize) {
+                if (Zip.OnEndUnZip) Zip.OnEndUnZip(&Zip, Index, OutPath);
+                return;
+            }
+            DeleteBadFile(OutPath);
+            Damaged("it decodes to " + IntToStr(static_cast<int64_t>(Ctx.EntryWritten)) + " of the " +
+                    IntToStr(static_cast<int64_t>(static_cast<uint32_t>(Work.UnpackedSize))) + " bytes declared");
             return;
         }
         if (Work.IsEncrypted()) {
