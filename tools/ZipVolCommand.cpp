@@ -115,6 +115,24 @@ AnsiString MethodKind(uint16_t method) {
     }
 }
 
+// A name or text from the archive as one line of output: control characters in caret
+// notation (^A for 0x01, ^? for 0x7F), as Info-ZIP shows them, so that a name can neither
+// break the one-line-per-entry output nor move the terminal's cursor.
+AnsiString Shown(const AnsiString& text) {
+    AnsiString out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            out += '^';
+            out += static_cast<char>(b ^ 0x40);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 AnsiString DateText(uint32_t dos) {
     const TDateParts p = DosDateTimeToParts(static_cast<int32_t>(dos));
     return Format("%4.4d-%2.2d-%2.2d %2.2d:%2.2d", p.Year, p.Month, p.Day, p.Hour, p.Minute);
@@ -214,6 +232,19 @@ bool Selected(const TStringList& patterns, const AnsiString& fullName) {
     return false;
 }
 
+// A directory rebuilt from the local headers is named as a failure of the archive: entries
+// may be missing, and the listing and counts come from the local headers. True when it was.
+bool ReportRebuilt(const TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
+    if (!zip.RebuiltDirectory()) return false;
+    const int found = zip.Count(), declared = zip.DeclaredEntries();
+    AnsiString text = "zipvol: " + HostSeparators(line.Archive) +
+                      ": its central directory could not be read; rebuilt from the local headers: " +
+                      IntToStr(found) + (found == 1 ? " entry" : " entries") + " found";
+    if (declared >= 0) text += ", " + IntToStr(declared) + " named by its end record";
+    console.Err(text + "\n");
+    return true;
+}
+
 int List(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
     zip.OpenZip();
     zip.CloseZip();
@@ -233,7 +264,7 @@ int List(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
         text += PadLeft(IntToStr(static_cast<uint32_t>(e.UnpackedSize)), 10) + "  " +
                 PadLeft(IntToStr(static_cast<uint32_t>(e.PackedSize)), 10) + "  " + PadRight(MethodName(e.Method), 7) +
                 "  " + DateText(e.DosDateTime) + " " + Format("%8.8x", e.Crc) + "  " + (e.IsEncrypted() ? "E" : "-") +
-                "  " + (e.NameNotRepresentable ? "!" : "") + HostSeparators(e.FullName()) + "\n";
+                "  " + (e.NameNotRepresentable ? "!" : "") + Shown(HostSeparators(e.FullName())) + "\n";
         if (text.size() > 60000) {
             console.Out(text);
             text.clear();
@@ -244,10 +275,10 @@ int List(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
     console.Out(AnsiString(10, '-') + "  " + AnsiString(10, '-') + gap + "----\n");
     console.Out(PadLeft(IntToStr(size), 10) + "  " + PadLeft(IntToStr(packed), 10) + gap + IntToStr(files) +
                 (files == 1 ? " entry\n" : " entries\n"));
-    return ZipVolPassed;
+    return ReportRebuilt(zip, line, console) ? ZipVolSomeFailed : ZipVolPassed;
 }
 
-int Extract(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
+int Extract(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console, AnsiString& missingVolume) {
     const bool test = line.Command == "test";
     TBackendScope scope(std::make_unique<TZipVolDialogs>(console, !test && line.Overwrite == Prompt));
 
@@ -289,6 +320,14 @@ int Extract(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
                 break;
         }
     };
+    // A volume that is not there ends the work; its name is kept for the message.
+    zip.OnGetNextDisk = [&missingVolume](TUnZipper* z, int n, AnsiString& name) {
+        z->DefaultGetNextDisk(z, n, name);
+        if (!name.empty() && !FileExists(name)) {
+            missingVolume = name;
+            name.clear();
+        }
+    };
 
     int result = 0;
     try {
@@ -299,8 +338,9 @@ int Extract(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
     }
     if (test) RemoveTree(scratch);
     for (const auto& [index, reason] : failures)
-        console.Err("zipvol: " + HostSeparators(zip.FullName(index)) + ": " + reason + "\n");
+        console.Err("zipvol: " + Shown(HostSeparators(zip.FullName(index))) + ": " + Shown(reason) + "\n");
     const int failed = static_cast<int>(failures.size());
+    const bool rebuilt = ReportRebuilt(zip, line, console);
     auto count = [](int n, const char* one, const char* many) { return IntToStr(n) + " " + (n == 1 ? one : many); };
     if (test)
         console.Out(failed == 0 ? "No errors detected: " + count(passed, "file", "files") + " checked.\n"
@@ -309,7 +349,22 @@ int Extract(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console) {
     else
         console.Out(count(passed, "file", "files") + " extracted" +
                     (failed ? ", " + count(failed, "entry", "entries") + " failed.\n" : AnsiString(".\n")));
-    return failed == 0 && result == selected ? ZipVolPassed : ZipVolSomeFailed;
+    return failed == 0 && result == selected && !rebuilt ? ZipVolPassed : ZipVolSomeFailed;
+}
+
+// The reader's refusal of an archive in words a user can act on; its own message where that
+// already says it.
+AnsiString Reason(const Exception& e, const AnsiString& missingVolume) {
+    if (dynamic_cast<const EListError*>(&e)) {
+        if (e.Message == "ListIndexError")
+            return "its directory holds more entries than the reader can hold (" + IntToStr(MaxVolumeEntries) +
+                   " at the most)";
+        if (e.Message == "Duplicate Object index")
+            return "two entries of its directory point at the same local header (the directory is damaged)";
+    }
+    if (dynamic_cast<const EUserCanceled*>(&e) && !missingVolume.empty())
+        return "the volume " + HostSeparators(missingVolume) + " is missing";
+    return e.Message;
 }
 
 }  // namespace
@@ -333,11 +388,12 @@ int ZipVolMain(const std::vector<AnsiString>& args, TZipVolConsole& console, con
         return ZipVolUnreadable;
     }
     TUnZipper zip;
+    AnsiString missingVolume;
     try {
         zip.SetZipName(line.Archive);
-        return line.Command == "list" ? List(zip, line, console) : Extract(zip, line, console);
+        return line.Command == "list" ? List(zip, line, console) : Extract(zip, line, console, missingVolume);
     } catch (const Exception& e) {
-        console.Err("zipvol: " + HostSeparators(line.Archive) + ": " + e.Message + "\n");
+        console.Err("zipvol: " + HostSeparators(line.Archive) + ": " + Shown(Reason(e, missingVolume)) + "\n");
         return ZipVolUnreadable;
     } catch (const std::exception& e) {
         console.Err("zipvol: " + HostSeparators(line.Archive) + ": " + e.what() + "\n");

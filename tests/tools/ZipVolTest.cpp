@@ -206,3 +206,104 @@ TEST(ZipVol, ExtractGivesWhatInfoZipUnzipGives) {
         EXPECT_TRUE(a == b) << name;
     }
 }
+
+// Each failing entry is named with its own reason, whatever failed before it (an unknown
+// method no longer colours the entries after it), and a name with control characters is
+// shown in caret notation, in the listing and in the failures alike.
+TEST(ZipVol, EachEntryFailsWithItsOwnReason) {
+    TScratchDir dir;
+    TFixtureArchive zip;
+    zip.Entries.push_back({.Name = "m9.dat", .Data = "x", .Method = zmDeflate64});
+    zip.Entries.push_back({.Name = "aes.bin", .Data = "secret", .Method = zmAes, .Password = "pw"});
+    zip.Entries.push_back({.Name = "other.bin", .Data = "other password", .Password = "other"});
+    zip.Entries.push_back({.Name = "size.txt", .Data = "hello", .UnpackedSize = 9});
+    zip.Entries.push_back({.Name = "b.txt", .Data = "payload", .LocalName = std::string("a.txt")});
+    zip.Entries.push_back({.Name = "ctl\x01\x1b[2J.txt", .Data = "control"});
+    zip.Entries.push_back({.Name = "fine.txt", .Data = "fine"});
+    WriteFileBytes(dir / "t.zip", BuildZip(zip).Bytes);
+
+    TScriptedConsole c;
+    EXPECT_EQ(ZipVol(c, {"test", Arg(dir / "t.zip"), "-p", "pw"}), ZipVolSomeFailed);
+    EXPECT_EQ(c.ErrText, "zipvol: m9.dat: unknown compression method 9 (Deflate64)\n"
+                         "zipvol: aes.bin: unknown compression method 99 (AES encryption)\n"
+                         "zipvol: other.bin: bad password\n"
+                         "zipvol: size.txt: damaged: it decodes to 5 of the 9 bytes declared\n"
+                         "zipvol: b.txt: damaged: its local header names \"a.txt\"\n"
+                         "zipvol: ctl^A^[[2J.txt: unsafe name: a control character\n");
+    EXPECT_EQ(c.OutText, "1 file checked, 6 entries failed.\n");
+
+    TScriptedConsole list;
+    EXPECT_EQ(ZipVol(list, {"list", Arg(dir / "t.zip")}), ZipVolPassed);
+    EXPECT_NE(list.OutText.find("  -  ctl^A^[[2J.txt\n"), std::string::npos) << list.OutText;
+    EXPECT_EQ(list.OutText.find('\x1b'), std::string::npos);
+}
+
+// Archives the reader refuses as a whole are named with a reason a user can act on, not the
+// reader's internal texts ("ListIndexError", "Duplicate Object index", "User canceled
+// loading new disk.").
+TEST(ZipVol, RefusedArchivesSayWhy) {
+    TScratchDir dir;
+    {
+        TFixtureArchive zip;
+        // One entry less than 65,536, whose count the end record could not hold.
+        for (int i = 0; i < 65535; ++i) zip.Entries.push_back({.Name = Format("%5.5d", i)});
+        WriteFileBytes(dir / "many.zip", BuildZip(zip).Bytes);
+    }
+    {
+        TFixtureArchive zip;
+        zip.Entries.push_back({.Name = "a.txt", .Data = "a"});
+        zip.Entries.push_back({.Name = "b.txt", .Data = "b", .CentralOffset = 0});  // a.txt's header
+        WriteFileBytes(dir / "dup.zip", BuildZip(zip).Bytes);
+    }
+    {
+        TFixtureArchive zip;
+        zip.Entries.push_back({.Name = "one.bin", .Data = std::string(300, '1')});
+        zip.Entries.push_back({.Name = "two.bin", .Data = std::string(300, '2')});
+        ZipFixture::WriteNumberedSet(dir / "set.zip", ZipFixture::BuildSplitZipBySize(zip, 256));
+        DeleteFile(dir / "set.002");
+    }
+    struct TCase {
+        const char* Archive;
+        std::string Reason;
+    };
+    for (const TCase& k : {TCase{"many.zip", "its directory holds more entries than the reader can hold (65520 at the most)"},
+                           TCase{"dup.zip", "two entries of its directory point at the same local header (the "
+                                            "directory is damaged)"},
+                           TCase{"set.zip", "the volume " + Arg(dir / "set.002") + " is missing"}}) {
+        SCOPED_TRACE(k.Archive);
+        TScriptedConsole c;
+        const std::vector<AnsiString> command =
+            AnsiString(k.Archive) == "set.zip" ? std::vector<AnsiString>{"test", Arg(dir / k.Archive)}
+                                               : std::vector<AnsiString>{"list", Arg(dir / k.Archive)};
+        EXPECT_EQ(ZipVol(c, command), ZipVolUnreadable);
+        EXPECT_EQ(c.ErrText, "zipvol: " + Arg(dir / k.Archive) + ": " + k.Reason + "\n");
+    }
+}
+
+// A directory rebuilt from the local headers is said, with the entries found, and fails the
+// command: entries of a damaged directory may be missing. Streamed entries are all found.
+TEST(ZipVol, ARebuiltDirectoryIsSaid) {
+    TScratchDir dir;
+    TFixtureArchive zip;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        zip.Entries.push_back({.Name = name,
+                               .Data = std::string(name) + " streamed",
+                               .Flags = FlagDataDescriptor,
+                               .Descriptor = ZipFixture::dsSigned,
+                               .LocalSizesZero = true});
+    ZipFixture::TFixtureLayout layout = BuildZip(zip);
+    layout.Bytes[layout.CentralStart + 1] = 'X';
+    WriteFileBytes(dir / "s.zip", layout.Bytes);
+    const std::string note = "zipvol: " + Arg(dir / "s.zip") +
+                             ": its central directory could not be read; rebuilt from the local headers: "
+                             "3 entries found, 3 named by its end record\n";
+    TScriptedConsole list;
+    EXPECT_EQ(ZipVol(list, {"list", Arg(dir / "s.zip")}), ZipVolSomeFailed);
+    EXPECT_EQ(list.ErrText, note);
+    EXPECT_NE(list.OutText.find(" 3 entries\n"), std::string::npos);
+    TScriptedConsole c;
+    EXPECT_EQ(ZipVol(c, {"extract", Arg(dir / "s.zip"), "-d", Arg(dir / "out")}), ZipVolSomeFailed);
+    EXPECT_EQ(c.ErrText, note);
+    EXPECT_EQ(c.OutText, "3 files extracted.\n");
+    EXPECT_EQ(ReadFileBytes(dir / "out\\three.txt"), "three.txt streamed");
+}
