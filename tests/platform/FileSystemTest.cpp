@@ -5,6 +5,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/common/HostTools.h"
+#include "tests/common/TestLinks.h"
 #include "tests/common/TestPaths.h"
 
 #include <algorithm>
@@ -258,3 +259,30 @@ TEST(FileSystem, LinksAreSeenAsLinksNotFollowed) {
     EXPECT_FALSE(IsLink(dir / "folder"));
 }
 #endif
+
+// A file created where a symbolic link stands replaces the link: the file or folder it points
+// at, elsewhere, stays as it was, and a link to nothing does not make its target.
+TEST(FileStream, CreationReplacesALinkAndNeverWritesThroughIt) {
+    TScratchDir dir, elsewhere;
+    WriteFileBytes(elsewhere / "target.txt", "outside");
+    ForceDirectories(elsewhere / "folder");
+    struct TCase {
+        const char* Link;
+        AnsiString Target;
+        bool Folder;
+    };
+    for (const TCase& c : {TCase{"to-file.txt", elsewhere / "target.txt", false},
+                           TCase{"to-folder", elsewhere / "folder", true},
+                           TCase{"dangling.txt", elsewhere / "not-there.txt", false}}) {
+        SCOPED_TRACE(c.Link);
+        const AnsiString link = dir / c.Link;
+        std::string why;
+        if (!MakeSymbolicLink(link, c.Target, c.Folder, &why)) GTEST_SKIP() << "no symbolic links here: " << why;
+        WriteFileBytes(link, "new");
+        EXPECT_FALSE(IsSymbolicLink(link));
+        EXPECT_EQ(ReadFileBytes(link), "new");
+    }
+    EXPECT_EQ(ReadFileBytes(elsewhere / "target.txt"), "outside");
+    EXPECT_TRUE(FindFiles(elsewhere / "folder\\*").empty());
+    EXPECT_FALSE(FileExists(elsewhere / "not-there.txt"));
+}

@@ -5,6 +5,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/common/HostTools.h"
+#include "tests/common/TestLinks.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/ZipWriter.h"
 #include "tools/ZipVolCommand.h"
@@ -306,4 +307,49 @@ TEST(ZipVol, ARebuiltDirectoryIsSaid) {
     EXPECT_EQ(c.ErrText, note);
     EXPECT_EQ(c.OutText, "3 files extracted.\n");
     EXPECT_EQ(ReadFileBytes(dir / "out\\three.txt"), "three.txt streamed");
+}
+
+// A symbolic link at an output path is replaced by the entry's file in every overwrite mode
+// that writes it, and never written through: the file or folder it points at, outside the
+// destination, is left as it was, and a link to nothing does not create its target. "never"
+// keeps a link to a file as it keeps the file.
+TEST(ZipVol, ExtractionNeverWritesThroughALink) {
+    TScratchDir dir, elsewhere;
+    TFixtureArchive zip;
+    for (const char* name : {"to-file.txt", "to-folder", "dangling.txt"}) zip.Entries.push_back({.Name = name, .Data = "new"});
+    WriteFileBytes(dir / "t.zip", BuildZip(zip).Bytes);
+    struct TCase {
+        const char* Mode;
+        std::deque<AnsiString> Answers;
+        bool FileLinkReplaced;
+    };
+    for (const TCase& c : {TCase{"always", {}, true}, TCase{"never", {}, false}, TCase{"prompt", {"y"}, true}}) {
+        SCOPED_TRACE(c.Mode);
+        const AnsiString out = dir / (AnsiString("out-") + c.Mode);
+        const AnsiString target = elsewhere / (AnsiString("target-") + c.Mode + ".txt");
+        const AnsiString folder = elsewhere / (AnsiString("folder-") + c.Mode);
+        const AnsiString absent = elsewhere / (AnsiString("absent-") + c.Mode + ".txt");
+        ForceDirectories(out);
+        ForceDirectories(folder);
+        WriteFileBytes(target, "outside");
+        std::string why;
+        if (!MakeSymbolicLink(out + "\\to-file.txt", target, false, &why) ||
+            !MakeSymbolicLink(out + "\\to-folder", folder, true, &why) ||
+            !MakeSymbolicLink(out + "\\dangling.txt", absent, false, &why))
+            GTEST_SKIP() << "no symbolic links here: " << why;
+        TScriptedConsole con;
+        con.Input = c.Answers;
+        EXPECT_EQ(ZipVol(con, {"extract", Arg(dir / "t.zip"), "-d", Arg(out), "--overwrite", c.Mode}),
+                  c.FileLinkReplaced ? ZipVolPassed : ZipVolSomeFailed)
+            << con.ErrText;
+        EXPECT_EQ(ReadFileBytes(target), "outside");
+        EXPECT_TRUE(FindFiles(folder + "\\*").empty());
+        EXPECT_FALSE(FileExists(absent));
+        EXPECT_EQ(IsSymbolicLink(out + "\\to-file.txt"), !c.FileLinkReplaced);
+        EXPECT_EQ(ReadFileBytes(out + "\\to-file.txt"), c.FileLinkReplaced ? "new" : "outside");
+        for (const char* replaced : {"to-folder", "dangling.txt"}) {
+            EXPECT_FALSE(IsSymbolicLink(out + "\\" + replaced)) << replaced;
+            EXPECT_EQ(ReadFileBytes(out + "\\" + replaced), "new") << replaced;
+        }
+    }
 }

@@ -31,7 +31,15 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
     int flags = O_CLOEXEC;
     const int access = create ? fmOpenReadWrite : (mode & 3);
     flags |= access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-    if (create) flags |= O_CREAT | O_TRUNC;
+    if (create) {
+        // A link where the file is to be made is replaced, never written through: what it
+        // points at (a file elsewhere, a folder, nothing yet) stays as it is. O_NOFOLLOW
+        // refuses a link that appears in between rather than follow it.
+        struct stat own;
+        if (::lstat(host.c_str(), &own) == 0 && S_ISLNK(own.st_mode) && ::unlink(host.c_str()) != 0)
+            OpenFailed(fileName, mode, errno);
+        flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;
+    }
     if (access != fmOpenRead) {
         // Windows refuses to write to a read-only file, also for an administrator.
         struct stat st;

@@ -22,17 +22,25 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
         if ((mode & 0xF0) == fmShareDenyWrite) share = FILE_SHARE_READ;
         else if ((mode & 0xF0) == 0x10) share = 0;
     }
+    const std::wstring wide = WinText::WidePath(fileName);
+    if (create) {
+        // A reparse point where the file is to be made (a symbolic link, a junction) is
+        // replaced, never written through: what it points at stays as it is.
+        const DWORD a = GetFileAttributesW(wide.c_str());
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            !((a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())))
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + WinText::ErrorText(GetLastError()));
+    }
     if (access & GENERIC_WRITE) {
         // Windows refuses to write to a read-only file; Wine running as root would not.
-        const DWORD a = GetFileAttributesW(WinText::WidePath(fileName).c_str());
+        const DWORD a = GetFileAttributesW(wide.c_str());
         if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY)) {
             const AnsiString reason = WinText::ErrorText(ERROR_ACCESS_DENIED);
             if (create) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
             throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
         }
     }
-    HANDLE h = CreateFileW(WinText::WidePath(fileName).c_str(), access, share, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const AnsiString reason = WinText::ErrorText(GetLastError());
         if (create) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
