@@ -187,8 +187,9 @@ private:
 
     void ReleaseDirectory();
     void ReadZipDirectoryNow();
-    bool FindDataDescriptor(TStream& zip, int64_t dataStart, TZipHeaderInfo& entry);
-    bool UnsignedDescriptorBefore(TStream& zip, int64_t dataStart, int64_t end, TZipHeaderInfo& entry);
+    bool FindDataDescriptor(TStream& zip, int64_t dataStart, bool zip64, TZipHeaderInfo& entry);
+    bool UnsignedDescriptorBefore(TStream& zip, int64_t dataStart, int64_t end, bool zip64, TZipHeaderInfo& entry);
+    static bool TakeDescriptor(const uint8_t* d, int64_t packed, bool zip64, TZipHeaderInfo& entry);
     bool LabelMatches(int N);
     bool IsDefaultNextDisk() const;
     void CheckIndex(int Index) const;

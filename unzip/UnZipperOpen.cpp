@@ -9,6 +9,8 @@
 #include "unzip/ZipUtils.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 void TUnZipper::OpenZip() {
@@ -182,13 +184,16 @@ bool TUnZipper::RebuildDirectory() {
         if (!entry->ReadLocalHeader(zip)) break;
         TZipHeaderInfo& e = *entry;
         FMasterList->Add(entry.release());
-        const int64_t dataStart = zip.GetPosition() + e.ExtraLength;
         // A streamed entry's local header has no sizes (0, or 0xFFFFFFFF with a zip64
         // field): they are in the data descriptor behind its data.
         if (e.HasDataDescriptor() && (e.PackedSize == 0 || e.PackedSize == -1)) {
-            // Without one the entry stays, refused by name when it is extracted, and the
-            // scan goes on at the next record.
-            if (!FindDataDescriptor(zip, dataStart, e)) e.SizesUnknown = true;
+            std::string extra(e.ExtraLength, '\0');
+            zip.Read(extra.data(), e.ExtraLength);
+            std::string_view zip64Field;
+            const bool zip64 = FindExtraField(extra, Zip64ExtraId, zip64Field);
+            // Without a descriptor the entry stays, refused by name when it is extracted,
+            // and the scan goes on at the next record.
+            if (!FindDataDescriptor(zip, zip.GetPosition(), zip64, e)) e.SizesUnknown = true;
             continue;
         }
         // Sizes are unsigned here: the scan only ever goes forward.
@@ -205,45 +210,35 @@ bool TUnZipper::RebuildDirectory() {
 
 // The descriptor of a streamed entry whose data starts at dataStart: the first descriptor
 // signature whose compressed size is the distance from the data's start, or, for a
-// descriptor written without its signature, the first record signature with such a
-// descriptor in the 12 bytes before it. A zip64 descriptor has sizes of 8 bytes. The entry
-// takes its CRC and sizes and the stream is left behind it; false when there is none (the
-// stream is then at the first record signature after the data's start, if any: the central
-// directory may still be read from there).
-bool TUnZipper::FindDataDescriptor(TStream& zip, int64_t dataStart, TZipHeaderInfo& entry) {
+// descriptor written without its signature, the first record signature (or the end of the
+// archive) with such a descriptor right before it. Its sizes take 8 bytes when the local
+// header has a zip64 field. The entry takes its CRC and sizes and the stream is left behind
+// it; false when there is none (the stream is then at the first record signature after the
+// data's start, if any, where the scan may go on).
+bool TUnZipper::FindDataDescriptor(TStream& zip, int64_t dataStart, bool zip64, TZipHeaderInfo& entry) {
     constexpr int32_t Chunk = 65536;
-    constexpr int32_t Behind = 24;  // the longest descriptor
-    std::vector<uint8_t> buffer(Chunk + Behind);
+    const int32_t size = zip64 ? SignedZip64DataDescriptorSize : SignedDataDescriptorSize;
+    std::vector<uint8_t> buffer(Chunk + size);
     int64_t firstRecord = -1;
     for (int64_t base = dataStart;; base += Chunk) {
         zip.SetPosition(base);
-        const int32_t got = zip.Read(buffer.data(), Chunk + Behind);
+        const int32_t got = zip.Read(buffer.data(), Chunk + size);
         const uint8_t* b = buffer.data();
         for (int32_t i = 0; i < std::min(got, Chunk) && i + 4 <= got; ++i) {
             if (b[i] != 0x50 || b[i + 1] != 0x4B) continue;
             const uint32_t sig = GetLe32(b + i);
             const int64_t at = base + i;
-            const int64_t packed = at - dataStart;
-            if (sig == DataDescriptorSig && i + SignedDataDescriptorSize <= got) {
-                const uint64_t packed32 = GetLe32(b + i + DescriptorField::PackedSize);
-                const uint64_t packed64 =
-                    i + Behind <= got ? packed32 | static_cast<uint64_t>(GetLe32(b + i + 12)) << 32 : ~0ull;
-                if (packed32 == static_cast<uint64_t>(packed) || packed64 == static_cast<uint64_t>(packed)) {
-                    const bool zip64 = packed32 != static_cast<uint64_t>(packed);
-                    entry.Crc = GetLe32(b + i + DescriptorField::Crc);
-                    entry.PackedSize = static_cast<int32_t>(packed);
-                    entry.UnpackedSize = static_cast<int32_t>(GetLe32(b + i + (zip64 ? 16 : 12)));
-                    zip.SetPosition(at + (zip64 ? Behind : SignedDataDescriptorSize));
-                    return true;
-                }
+            if (sig == DataDescriptorSig && i + size <= got && TakeDescriptor(b + i + 4, at - dataStart, zip64, entry)) {
+                zip.SetPosition(at + size);
+                return true;
             }
             if (sig != LocalFileHeaderSig && sig != CentralFileHeaderSig && sig != EndCentralDirSig) continue;
             if (firstRecord < 0) firstRecord = at;
-            if (UnsignedDescriptorBefore(zip, dataStart, at, entry)) return true;
+            if (UnsignedDescriptorBefore(zip, dataStart, at, zip64, entry)) return true;
         }
-        if (got < Chunk + Behind) {
+        if (got < Chunk + size) {
             // The end of the archive is a record boundary too.
-            if (UnsignedDescriptorBefore(zip, dataStart, base + std::max(got, 0), entry)) return true;
+            if (UnsignedDescriptorBefore(zip, dataStart, base + std::max(got, 0), zip64, entry)) return true;
             break;
         }
     }
@@ -251,19 +246,28 @@ bool TUnZipper::FindDataDescriptor(TStream& zip, int64_t dataStart, TZipHeaderIn
     return false;
 }
 
-// A descriptor without its signature in the 12 bytes before `end`, whose compressed size is
-// the distance from dataStart to it; the stream is left at `end`.
-bool TUnZipper::UnsignedDescriptorBefore(TStream& zip, int64_t dataStart, int64_t end, TZipHeaderInfo& entry) {
-    const int64_t packed = end - DataDescriptorSize - dataStart;
+// A descriptor without its signature right before `end`; the stream is left at `end`.
+bool TUnZipper::UnsignedDescriptorBefore(TStream& zip, int64_t dataStart, int64_t end, bool zip64,
+                                         TZipHeaderInfo& entry) {
+    const int32_t size = zip64 ? Zip64DataDescriptorSize : DataDescriptorSize;
+    const int64_t packed = end - size - dataStart;
     if (packed < 0) return false;
-    uint8_t d[DataDescriptorSize];
-    zip.SetPosition(end - DataDescriptorSize);
-    if (zip.Read(d, DataDescriptorSize) != DataDescriptorSize || GetLe32(d + 4) != static_cast<uint64_t>(packed))
-        return false;
+    uint8_t d[Zip64DataDescriptorSize];
+    zip.SetPosition(end - size);
+    if (zip.Read(d, size) != size || !TakeDescriptor(d, packed, zip64, entry)) return false;
+    zip.SetPosition(end);
+    return true;
+}
+
+// The descriptor's fields after its signature (CRC, then the two sizes) when its compressed
+// size is `packed`.
+bool TUnZipper::TakeDescriptor(const uint8_t* d, int64_t packed, bool zip64, TZipHeaderInfo& entry) {
+    const uint64_t low = GetLe32(d + 4);
+    const uint64_t stated = zip64 ? low | static_cast<uint64_t>(GetLe32(d + 8)) << 32 : low;
+    if (stated != static_cast<uint64_t>(packed)) return false;
     entry.Crc = GetLe32(d);
     entry.PackedSize = static_cast<int32_t>(packed);
-    entry.UnpackedSize = static_cast<int32_t>(GetLe32(d + 8));
-    zip.SetPosition(end);
+    entry.UnpackedSize = static_cast<int32_t>(GetLe32(d + (zip64 ? 12 : 8)));
     return true;
 }
 

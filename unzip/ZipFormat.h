@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // ---- Little-endian fields --------------------------------------------------------------
 
@@ -54,9 +55,12 @@ constexpr int32_t LocalHeaderSize = 30;    // followed by the name and the extra
 constexpr int32_t CentralHeaderSize = 46;  // followed by the name, the extra field and the comment
 constexpr int32_t EndCentralSize = 22;     // followed by the archive comment
 constexpr int32_t EndCentralSearchSize = 65528;  // bytes at the end searched for the end record
-// A data descriptor: CRC-32, compressed and uncompressed size, with or without its signature.
+// A data descriptor: CRC-32, compressed and uncompressed size, with or without its signature;
+// the sizes take 8 bytes each when the local header has a zip64 extra field.
 constexpr int32_t DataDescriptorSize = 12;
 constexpr int32_t SignedDataDescriptorSize = 16;
+constexpr int32_t Zip64DataDescriptorSize = 20;
+constexpr int32_t SignedZip64DataDescriptorSize = 24;
 constexpr uint32_t EncryptionHeaderSize = 12;  // in front of an encrypted entry's data
 
 // Field offsets of the local file header.
@@ -124,8 +128,29 @@ constexpr uint16_t FlagDataDescriptor = 0x0008;  // bit 3: CRC and sizes follow 
 constexpr uint16_t FlagUtf8Name = 0x0800;        // bit 11: the name is UTF-8
 
 // ---- Extra fields ----------------------------------------------------------------------
+// A record's extra field area is a run of fields, each an id and a data length (16 bits
+// each) followed by the data.
 
+constexpr uint16_t Zip64ExtraId = 0x0001;        // zip64: sizes and offsets of 8 bytes
 constexpr uint16_t UnicodePathExtraId = 0x7075;  // Info-ZIP Unicode Path
+
+// The data of the first field `id` of an extra field area; false when there is none before
+// the area ends (or is cut short).
+inline bool FindExtraField(std::string_view extra, uint16_t id, std::string_view& data) {
+    const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
+    size_t left = extra.size();
+    while (left >= 4) {
+        const uint16_t size = GetLe16(p + 2);
+        if (size > left - 4) return false;
+        if (GetLe16(p) == id) {
+            data = std::string_view(reinterpret_cast<const char*>(p + 4), size);
+            return true;
+        }
+        p += 4 + size;
+        left -= 4 + size;
+    }
+    return false;
+}
 
 // ---- Compression methods ---------------------------------------------------------------
 

@@ -30,18 +30,11 @@ int32_t ReadOn(TStream*& stream, uint8_t* buffer, int32_t count, TZipHeaderInfo&
 // The UTF-8 name of a Unicode Path extra field (version 1) whose CRC-32 is that of the
 // stored name; empty when there is none.
 std::string_view UnicodePathName(std::string_view extra, std::string_view stored) {
-    const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
-    size_t left = extra.size();
-    while (left >= 4) {
-        const uint16_t id = GetLe16(p);
-        const uint16_t size = GetLe16(p + 2);
-        if (size > left - 4) break;
-        if (id == UnicodePathExtraId && size >= 5 && p[4] == 1 && GetLe32(p + 5) == Crc32(stored.data(), stored.size()))
-            return std::string_view(reinterpret_cast<const char*>(p + 9), size - 5);
-        p += 4 + size;
-        left -= 4 + size;
-    }
-    return {};
+    std::string_view field;
+    if (!FindExtraField(extra, UnicodePathExtraId, field) || field.size() < 5) return {};
+    const auto* p = reinterpret_cast<const uint8_t*>(field.data());
+    if (p[0] != 1 || GetLe32(p + 1) != Crc32(stored.data(), stored.size())) return {};
+    return field.substr(5);
 }
 
 }  // namespace
