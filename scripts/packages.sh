@@ -8,7 +8,9 @@
 
 # The native configuration includes the tests (googletest) and the benchmarks (libdeflate).
 PACKAGES_build="cmake ninja-build g++ googletest zlib1g-dev libdeflate-dev"
-PACKAGES_tests="clang libclang-rt-14-dev zip unzip liblnk-utils file"
+# The archive tests compare the reader with the archives and the extraction of its peers:
+# Info-ZIP, 7-Zip, bsdtar (libarchive), Python's zipfile and jar.
+PACKAGES_tests="clang libclang-rt-14-dev zip unzip liblnk-utils file p7zip-full libarchive-tools python3 openjdk-17-jdk-headless"
 PACKAGES_windows="g++-mingw-w64-i686"
 # zlib for the Windows zipvol's Deflate and the Windows tests, linked in whole (the programs
 # need no DLL of ours); without it the Windows zipvol stores only.

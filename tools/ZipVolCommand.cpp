@@ -312,7 +312,7 @@ int Extract(TUnZipper& zip, const TCommandLine& line, TZipVolConsole& console, A
             case srUnknownMethod:
                 failures[i] = "unknown compression method " + IntToStr(e.Method) + MethodKind(e.Method);
                 break;
-            case srDamagedEntry: failures[i] = "damaged: " + z->DamageText(); break;
+            case srDamagedEntry: failures[i] = "damaged: " + HostSeparators(z->DamageText()); break;
             case srFileOpenError:
                 failures[i] = AnsiString("unsafe name: ") +
                               UnsafeNameText(e.NameNotRepresentable ? unNotRepresentable
