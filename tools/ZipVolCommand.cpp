@@ -75,8 +75,9 @@ const char* const Help =
     "\n"
     "exit status: 0 every selected entry passed (pack: the volumes are in place), 1 some entry\n"
     "failed (each is named on the error stream with its reason: bad CRC, bad password,\n"
-    "skipped, unsafe name; pack: a volume did not read back), 2 the archive could not be read\n"
-    "(pack: refused, or the volumes could not be written; nothing was replaced).\n";
+    "skipped, unsafe name, unknown compression method, damaged) or the directory had to be\n"
+    "rebuilt from the local headers (pack: a volume did not read back), 2 the archive could\n"
+    "not be read (pack: refused, or the volumes could not be written; nothing was replaced).\n";
 
 AnsiString HostSeparators(AnsiString name) {
 #ifndef _WIN32
