@@ -9,47 +9,13 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/common/HostTools.h"
 #include "tests/common/TestPaths.h"
-#include "tests/common/ZipWriter.h"
+#include "tests/tools/ZipVolTestTools.h"
 #include "tools/ZipVolCommand.h"
 #include "unzip/ZipFormat.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <deque>
-#include <map>
-
 namespace {
-
-struct TConsole : TZipVolConsole {
-    std::string OutText, ErrText;
-    void Out(const AnsiString& text) override { OutText += text; }
-    void Err(const AnsiString& text) override { ErrText += text; }
-    bool ReadLine(AnsiString&) override { return false; }
-};
-
-std::string Arg(const AnsiString& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
-// Every file and folder under a folder, by relative name ("/" separated): a file's size and
-// CRC-32 (the fixture writer's own), a folder's nothing.
-std::map<std::string, std::string> Tree(const AnsiString& root, const std::string& prefix = "") {
-    std::map<std::string, std::string> out;
-    for (const TSearchRec& r : FindFiles(root + "\\*")) {
-        if (r.Attr & faDirectory) {
-            out[prefix + r.Name + "/"] = "";
-            for (auto& [k, v] : Tree(root + "\\" + r.Name, prefix + r.Name + "/")) out[k] = v;
-        } else {
-            const std::string bytes = ReadFileBytes(root + "\\" + r.Name);
-            out[prefix + r.Name] = Format("%d bytes, CRC %8.8x", static_cast<int>(bytes.size()),
-                                          ZipFixture::ReferenceCrc32(bytes));
-        }
-    }
-    return out;
-}
 
 // The source every peer packs: text, incompressible bytes, an empty file deep down, a
 // Cyrillic name, an empty folder. Four files.
@@ -170,14 +136,14 @@ TEST_P(ZipVolPeer, ListTestAndExtractAsThePeerDoes) {
     EXPECT_EQ(Tree(dir / "peer"), source);
     const std::string archive = Arg(dir / "a.zip");
 
-    TConsole list;
+    TScriptedConsole list;
     EXPECT_EQ(ZipVolMain({"list", archive}, list), ZipVolPassed) << list.ErrText;
     EXPECT_NE(list.OutText.find("readme.txt\n"), std::string::npos) << list.OutText;
     EXPECT_NE(list.OutText.find("Отчёт.txt\n"), std::string::npos) << list.OutText;
 
-    TConsole test;
+    TScriptedConsole test;
     const int tested = ZipVolMain({"test", archive, "-p", "pw"}, test);
-    TConsole extract;
+    TScriptedConsole extract;
     const int extracted = ZipVolMain({"extract", archive, "-d", Arg(dir / "ours"), "-p", "pw"}, extract);
     if (peer.Aes) {
         EXPECT_EQ(tested, ZipVolSomeFailed);
@@ -201,7 +167,7 @@ TEST_P(ZipVolPeer, ListTestAndExtractAsThePeerDoes) {
         std::string damagedName;
         WriteFileBytes(dir / "d.zip", Damaged(ReadFileBytes(dir / "a.zip"), damage, &damagedName));
         const AnsiString ours = dir / (damage == dmCentralSignature ? "ours-signature" : "ours-name");
-        TConsole c;
+        TScriptedConsole c;
         EXPECT_EQ(ZipVolMain({"extract", Arg(dir / "d.zip"), "-d", Arg(ours), "-p", "pw"}, c), ZipVolSomeFailed);
         auto expected = source;
         if (damage == dmCentralSignature) {

@@ -8,6 +8,7 @@
 #include "tests/common/TestLinks.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/ZipWriter.h"
+#include "tests/tools/ZipVolTestTools.h"
 #include "tools/ZipVolCommand.h"
 
 #include <gtest/gtest.h>
@@ -21,32 +22,6 @@ using ZipFixture::TFixtureArchive;
 
 namespace {
 
-struct TScriptedConsole : TZipVolConsole {
-    std::string OutText, ErrText;
-    std::deque<AnsiString> Input;
-    void Out(const AnsiString& text) override { OutText += text; }
-    void Err(const AnsiString& text) override { ErrText += text; }
-    bool ReadLine(AnsiString& line) override {
-        if (Input.empty()) return false;
-        line = Input.front();
-        Input.pop_front();
-        return true;
-    }
-};
-
-// The archive and its host form for the command line (zipvol takes either separator).
-std::string Arg(const AnsiString& path) {
-#ifdef _WIN32
-    return path;
-#else
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-#endif
-}
-
-int ZipVol(TScriptedConsole& console, std::vector<AnsiString> args) { return ZipVolMain(args, console); }
-
 TFixtureArchive Sample() {
     TFixtureArchive zip;
     zip.Entries.push_back({.Name = "docs/", .DosDateTime = DosTime(2012, 3, 5, 10, 20, 30), .ExternalAttr = 0x10});
@@ -54,20 +29,6 @@ TFixtureArchive Sample() {
     zip.Entries.push_back(
         {.Name = "s.bin", .Data = std::string(1000, 's'), .DosDateTime = DosTime(2001, 2, 3, 4, 5, 6), .Password = "pw"});
     return zip;
-}
-
-// Every file under a folder with its bytes, by relative name ("/" separated).
-std::map<std::string, std::string> Tree(const AnsiString& root, const std::string& prefix = "") {
-    std::map<std::string, std::string> out;
-    for (const TSearchRec& r : FindFiles(root + "\\*")) {
-        if (r.Attr & faDirectory) {
-            out[prefix + r.Name + "/"] = "";
-            for (auto& [k, v] : Tree(root + "\\" + r.Name, prefix + r.Name + "/")) out[k] = v;
-        } else {
-            out[prefix + r.Name] = ReadFileBytes(root + "\\" + r.Name);
-        }
-    }
-    return out;
 }
 
 }  // namespace
