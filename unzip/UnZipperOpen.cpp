@@ -221,6 +221,8 @@ bool TUnZipper::FindDataDescriptor(TStream& zip, int64_t dataStart, bool zip64, 
     std::vector<uint8_t> buffer(Chunk + size);
     int64_t firstRecord = -1;
     for (int64_t base = dataStart;; base += Chunk) {
+        // The window stays alive while a large entry is searched, as during the scan above.
+        if (DoProcessMessages && base > dataStart) ProcessMessages();
         zip.SetPosition(base);
         const int32_t got = zip.Read(buffer.data(), Chunk + size);
         const uint8_t* b = buffer.data();
