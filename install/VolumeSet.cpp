@@ -2,6 +2,7 @@
 #include "install/VolumeSet.h"
 
 #include "platform/os/FileStream.h"
+#include "unzip/ZipFormat.h"
 
 #include <charconv>
 
@@ -11,10 +12,7 @@ const std::string_view kPrefix = "zipvol set ";
 const std::string_view kVolume = " volume ";
 const std::string_view kOf = " of ";
 constexpr size_t kIdDigits = 16;
-// The end record: signature, 16 bytes of numbers, the comment's length, the comment.
-constexpr size_t kEndRecordSize = 22;
 constexpr size_t kMaxComment = 0xFFFF;
-constexpr uint32_t kEndSignature = 0x06054B50;
 
 bool TakeNumber(std::string_view& s, int& value) {
     const char* end = s.data() + s.size();
@@ -28,12 +26,6 @@ bool TakeText(std::string_view& s, std::string_view text) {
     if (!s.starts_with(text)) return false;
     s.remove_prefix(text.size());
     return true;
-}
-
-uint32_t Le(const std::string& b, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-    return v;
 }
 
 }  // namespace
@@ -66,16 +58,17 @@ std::optional<std::string> ReadArchiveComment(const AnsiString& path) {
     try {
         TFileStream file(path, fmOpenRead | fmShareDenyWrite);
         const int64_t size = file.GetSize();
-        if (size < static_cast<int64_t>(kEndRecordSize)) return std::nullopt;
-        const int64_t tail = std::min<int64_t>(size, kEndRecordSize + kMaxComment);
+        const auto record = static_cast<size_t>(EndCentralSize);
+        if (size < static_cast<int64_t>(record)) return std::nullopt;
+        const int64_t tail = std::min<int64_t>(size, record + kMaxComment);
         std::string bytes(static_cast<size_t>(tail), '\0');
         file.Seek(size - tail, soFromBeginning);
         file.ReadBuffer(bytes.data(), static_cast<int32_t>(tail));
         // The end record whose comment reaches exactly to the end of the file, nearest the end.
-        for (size_t at = bytes.size() - kEndRecordSize + 1; at-- > 0;) {
-            if (Le(bytes, at, 4) != kEndSignature) continue;
-            const size_t length = Le(bytes, at + kEndRecordSize - 2, 2);
-            if (at + kEndRecordSize + length == bytes.size()) return bytes.substr(at + kEndRecordSize, length);
+        for (size_t at = bytes.size() - record + 1; at-- > 0;) {
+            if (GetLe32(bytes, at) != EndCentralDirSig) continue;
+            const size_t length = GetLe16(bytes, at + EndField::CommentLength);
+            if (at + record + length == bytes.size()) return bytes.substr(at + record, length);
         }
     } catch (const std::exception&) {
         // Unreadable: the extraction says so, naming the volume.
