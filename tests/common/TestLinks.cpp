@@ -1,6 +1,7 @@
 // Symbolic links through the host's own calls.
 #include "tests/common/TestLinks.h"
 
+#include "platform/os/FileSystem.h"
 #include "tests/common/HostTools.h"
 
 #ifdef _WIN32
@@ -8,7 +9,6 @@
 
 #include <cstring>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,7 +32,7 @@ bool MakeSymbolicLink(const AnsiString& link, const AnsiString& target, bool fol
 #ifdef _WIN32
     constexpr DWORD AllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
     const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | AllowUnprivileged;
-    if (CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), flags) && IsSymbolicLink(link)) return true;
+    if (CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), flags) && IsLink(link)) return true;
     if (why) *why = "CreateSymbolicLinkW failed with error " + std::to_string(GetLastError());
     return false;
 #else
@@ -40,15 +40,5 @@ bool MakeSymbolicLink(const AnsiString& link, const AnsiString& target, bool fol
     if (::symlink(HostPath(target).c_str(), HostPath(link).c_str()) == 0) return true;
     if (why) *why = std::string("symlink: ") + std::strerror(errno);
     return false;
-#endif
-}
-
-bool IsSymbolicLink(const AnsiString& path) {
-#ifdef _WIN32
-    const DWORD a = GetFileAttributesW(Wide(path).c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
-#else
-    struct stat st;
-    return ::lstat(HostPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 #endif
 }

@@ -1,5 +1,5 @@
 // Symbolic links for the tests that prove nothing is written through one. The system itself
-// never makes a link, so this is the tests' own call to the host.
+// never makes a link, so this is the tests' own call to the host; IsLink (platform) tells one.
 #pragma once
 
 #include "platform/rtl/Types.h"
@@ -9,5 +9,3 @@
 // Makes `link` a symbolic link to `target` (a folder when `folder`); false, with the host's
 // reason in *why, when the host cannot (a Windows account without the right to).
 bool MakeSymbolicLink(const AnsiString& link, const AnsiString& target, bool folder, std::string* why);
-// True when `path` is itself a symbolic link (a reparse point on Windows), whatever it points at.
-bool IsSymbolicLink(const AnsiString& path);

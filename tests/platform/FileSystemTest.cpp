@@ -279,7 +279,7 @@ TEST(FileStream, CreationReplacesALinkAndNeverWritesThroughIt) {
         std::string why;
         if (!MakeSymbolicLink(link, c.Target, c.Folder, &why)) GTEST_SKIP() << "no symbolic links here: " << why;
         WriteFileBytes(link, "new");
-        EXPECT_FALSE(IsSymbolicLink(link));
+        EXPECT_FALSE(IsLink(link));
         EXPECT_EQ(ReadFileBytes(link), "new");
     }
     EXPECT_EQ(ReadFileBytes(elsewhere / "target.txt"), "outside");

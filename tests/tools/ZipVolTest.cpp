@@ -306,10 +306,10 @@ TEST(ZipVol, ExtractionNeverWritesThroughALink) {
         EXPECT_EQ(ReadFileBytes(target), "outside");
         EXPECT_TRUE(FindFiles(folder + "\\*").empty());
         EXPECT_FALSE(FileExists(absent));
-        EXPECT_EQ(IsSymbolicLink(out + "\\to-file.txt"), !c.FileLinkReplaced);
+        EXPECT_EQ(IsLink(out + "\\to-file.txt"), !c.FileLinkReplaced);
         EXPECT_EQ(ReadFileBytes(out + "\\to-file.txt"), c.FileLinkReplaced ? "new" : "outside");
         for (const char* replaced : {"to-folder", "dangling.txt"}) {
-            EXPECT_FALSE(IsSymbolicLink(out + "\\" + replaced)) << replaced;
+            EXPECT_FALSE(IsLink(out + "\\" + replaced)) << replaced;
             EXPECT_EQ(ReadFileBytes(out + "\\" + replaced), "new") << replaced;
         }
     }
