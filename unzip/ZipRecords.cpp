@@ -61,7 +61,6 @@ bool DecodeStoredName(std::string_view stored, uint16_t flags, std::string_view 
 }
 
 void TZipHeaderInfo::SetName(std::string_view stored, uint16_t flags, std::string_view extra) {
-    StoredNameLength = static_cast<uint16_t>(stored.size());
     StoredNameCrc = Crc32(stored.data(), stored.size());
     SizesUnknown = false;
     AnsiString name;

@@ -70,13 +70,13 @@ public:
     // The stored name holds a character that CP1251 cannot hold: Filename and Directory
     // show it as "_", and extraction refuses the entry rather than create another name.
     bool NameNotRepresentable = false;
-    // The name as stored in the header it was read from (its length and CRC-32), so that
-    // extraction can tell a local header that names another entry.
-    uint16_t StoredNameLength = 0;
-    uint32_t StoredNameCrc = 0;
     // Rebuilt from a streamed local header (flag bit 3, no sizes) whose data descriptor
     // could not be found: where its data ends is not known, and it is never extracted.
     bool SizesUnknown = false;
+    // The CRC-32 of the name as stored in the header it was read from, so that extraction can
+    // tell a local header that names another entry. (With the flags above it takes no more
+    // room than their padding did: a directory of 65,520 entries is held in memory.)
+    uint32_t StoredNameCrc = 0;
 
 private:
     void SetName(std::string_view stored, uint16_t flags, std::string_view extra);

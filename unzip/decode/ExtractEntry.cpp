@@ -137,7 +137,7 @@ private:
         const auto nameLength = static_cast<int32_t>(name.size());
         if (Zip.ReadArchive(Ctx, reinterpret_cast<uint8_t*>(name.data()), nameLength) < nameLength)
             throw EFatalUnzipError("Premature end of file reached");
-        if (name.size() != Work.StoredNameLength || Crc32(name.data(), name.size()) != Work.StoredNameCrc) {
+        if (Crc32(name.data(), name.size()) != Work.StoredNameCrc) {
             AnsiString shown;
             DecodeStoredName(name, GetLe16(h + LocalField::Flags), {}, shown);
             Damaged("its local header names \"" + shown + "\"");
