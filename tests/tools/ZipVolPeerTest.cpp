@@ -87,7 +87,9 @@ const TPeer Peers[] = {
      "7z x -y -ppw -opeer a.zip >/dev/null", true},
     {"PythonStreamed", "python3", "python3 writer.py src | cat > a.zip", "python3 -m zipfile -e a.zip peer"},
     {"Bsdtar", "bsdtar", "cd src && bsdtar --format zip -cf ../a.zip .", "mkdir peer && bsdtar -xf a.zip -C peer"},
-    {"Jar", "jar", "cd src && jar cfM ../a.zip .", "mkdir peer && cd peer && jar xf ../a.zip"},
+    // Without its performance data the JVM leaves nothing in /tmp.
+    {"Jar", "jar", "cd src && jar -J-XX:-UsePerfData cfM ../a.zip .",
+     "mkdir peer && cd peer && jar -J-XX:-UsePerfData xf ../a.zip"},
 };
 
 // Damage as transit does it, to the archive's bytes.
