@@ -11,6 +11,7 @@ namespace {
 
 using CrcDetail::BlockBytes;
 using CrcDetail::Chains;
+using CrcDetail::TableCount;
 using CrcDetail::TCrcTable;
 
 inline uint32_t Le32(const uint8_t* p) {
@@ -38,8 +39,25 @@ inline uint32_t BlockStep(const TCrcTable* t, uint32_t crc, const uint8_t* p) {
 
 }  // namespace
 
+// Table s holds, for every byte value, the register contribution of that byte followed by s
+// zero bytes; table 0 is the byte-wise table. Built once, in the function's static storage
+// (zeroed memory, not bytes of the program file); the constructor is not constexpr on
+// purpose, so that the compiler cannot fold the tables into the file again.
+const TCrcTable* CrcDetail::BlockTables() {
+    struct TTables {
+        std::array<TCrcTable, TableCount> t;
+        TTables() {
+            t[0] = CrcTable;
+            for (int s = 1; s < TableCount; ++s)
+                for (uint32_t i = 0; i < 256; ++i) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+        }
+    };
+    static const TTables tables;
+    return tables.t.data();
+}
+
 uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t count) {
-    const TCrcTable* t = CrcDetail::Tables.data();
+    const TCrcTable* t = CrcDetail::BlockTables();
     const auto* p = static_cast<const uint8_t*>(data);
     constexpr size_t Stride = BlockBytes * Chains;
     static_assert(Chains == 2, "the loop below carries two registers");

@@ -18,26 +18,24 @@ constexpr int TableCount = BlockBytes * Chains;
 
 using TCrcTable = std::array<uint32_t, 256>;
 
-// Table s holds, for every byte value, the register contribution of that byte followed by s
-// zero bytes; table 0 is the classic byte-wise table.
-constexpr std::array<TCrcTable, TableCount> MakeTables() {
-    std::array<TCrcTable, TableCount> t{};
+constexpr TCrcTable MakeByteTable() {
+    TCrcTable t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ CrcPolynomial : c >> 1;
-        t[0][i] = c;
+        t[i] = c;
     }
-    for (int s = 1; s < TableCount; ++s)
-        for (uint32_t i = 0; i < 256; ++i) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
     return t;
 }
 
-inline constexpr std::array<TCrcTable, TableCount> Tables = MakeTables();
+// The tables of the block form (Crc32.cpp), built at their first use: 32 KB that the setup
+// program would otherwise carry in its file.
+const TCrcTable* BlockTables();
 
 }  // namespace CrcDetail
 
 // The 256-entry table of the byte-wise CRC (also used by the decryption's key update).
-inline constexpr const CrcDetail::TCrcTable& CrcTable = CrcDetail::Tables[0];
+inline constexpr CrcDetail::TCrcTable CrcTable = CrcDetail::MakeByteTable();
 
 // One byte into a running CRC register (not complemented).
 inline uint32_t UpdateCrcByte(uint32_t crc, uint8_t b) { return CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8); }
