@@ -18,6 +18,9 @@ PACKAGES_windows_zlib="libz-mingw-w64-dev"
 # The i686 product runs under the 32-bit loader (wine32:i386) in a WoW64 prefix, which wine64
 # beside it makes; Xvfb is its display, openbox the window manager on it (scripts/wine.sh).
 PACKAGES_wine="wine wine64 wine32:i386 xvfb openbox x11-utils xdotool imagemagick locales"
+# Authenticode signatures: ./release --sign, and the test that signs with a throw-away
+# certificate (tests/e2e/release).
+PACKAGES_sign="osslsigncode openssl"
 # The benchmarks' peers and measuring tools (bench/run): 7z beside unzip, GNU time for peak memory.
 PACKAGES_bench="p7zip-full time"
 
