@@ -3,14 +3,34 @@
 
 #include "platform/ui/win32/WindowDescription.h"
 
-#include <cwchar>
+#include <cstdint>
 
 using namespace Win32Ui;
 
 namespace {
 
-std::wstring Escaped(const std::wstring& text) {
-    std::wstring out;
+// The description is appended field by field to one string: it is part of setup.exe, whose
+// size is limited, and a chain of string additions per line cost 2.5 KB of code. Numbers are
+// written by hand, since std::to_wstring and swprintf bring MinGW's printf (with its
+// floating-point conversions, 20 KB) along.
+void AppendDigits(std::wstring& out, uintptr_t value, unsigned base) {
+    wchar_t buffer[24];
+    wchar_t* const end = buffer + 24;
+    wchar_t* p = end;
+    do {
+        *--p = L"0123456789abcdef"[value % base];
+        value /= base;
+    } while (value != 0);
+    out.append(p, end);
+}
+
+// Every number described is a LONG, an int or a UINT: 32 bits on every Windows target.
+void AppendNumber(std::wstring& out, long value) {
+    if (value < 0) out += L'-';
+    AppendDigits(out, value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value), 10);
+}
+
+void AppendEscaped(std::wstring& out, const std::wstring& text) {
     for (wchar_t ch : text) {
         switch (ch) {
             case L'\\': out += L"\\\\"; break;
@@ -20,15 +40,6 @@ std::wstring Escaped(const std::wstring& text) {
             default: out += ch;
         }
     }
-    return out;
-}
-
-std::wstring Number(long long value) { return std::to_wstring(value); }
-
-std::wstring Hex(const void* handle) {
-    wchar_t buffer[32];
-    std::swprintf(buffer, 32, L"%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
-    return buffer;
 }
 
 // The control's rectangle in the form's client area, in device pixels.
@@ -44,13 +55,30 @@ RECT RectInForm(HWND form, const TControl& c, UINT dpi) {
     return r;
 }
 
-std::wstring Line(const wchar_t* kind, const std::wstring& name, const void* hwnd, bool showing, const RECT& r,
-                  const TFont& font, UINT dpi, UINT flags, const std::wstring& text) {
-    return std::wstring(kind) + L"\t" + name + L"\t" + Hex(hwnd) + L"\t" + (showing ? L"1" : L"0") + L"\t" +
-           Number(r.left) + L"\t" + Number(r.top) + L"\t" + Number(r.right) + L"\t" + Number(r.bottom) + L"\t" +
-           W(font.Name) + L"\t" + Number(Scale(font.Height, dpi)) + L"\t" +
-           ((font.Style & fsBold) ? L"700" : L"400") + L"\t" + ((font.Style & fsItalic) ? L"1" : L"0") + L"\t" +
-           Number(flags) + L"\t" + Escaped(text) + L"\n";
+// One line of the description (WindowDescription.h), "\n" included.
+void AppendLine(std::wstring& out, const wchar_t* kind, const std::wstring& name, const void* hwnd, bool showing,
+                const RECT& r, const TFont& font, UINT dpi, UINT flags, const std::wstring& text) {
+    out += kind;
+    out += L'\t';
+    out += name;
+    out += L'\t';
+    AppendDigits(out, reinterpret_cast<uintptr_t>(hwnd), 16);
+    const long numbers[] = {showing ? 1 : 0, r.left, r.top, r.right, r.bottom};
+    for (long n : numbers) {
+        out += L'\t';
+        AppendNumber(out, n);
+    }
+    out += L'\t';
+    out += W(font.Name);
+    const long style[] = {Scale(font.Height, dpi), (font.Style & fsBold) ? 700 : 400, (font.Style & fsItalic) ? 1 : 0,
+                          static_cast<long>(flags)};
+    for (long n : style) {
+        out += L'\t';
+        AppendNumber(out, n);
+    }
+    out += L'\t';
+    AppendEscaped(out, text);
+    out += L'\n';
 }
 
 // The flags a control's text is drawn with, as far as this backend decides them.
@@ -71,14 +99,15 @@ void TWin32Backend::TImpl::Describe(HWND hwnd, HWND requester) {
     const UINT dpi = WindowDpi(hwnd);
     RECT client;
     GetClientRect(hwnd, &client);
-    std::wstring text = Line(L"Form", W(form.Name), hwnd, IsWindowVisible(hwnd) != FALSE, client, form.Font(), dpi, 0,
-                             W(form.Caption()));
+    std::wstring text;
+    AppendLine(text, L"Form", W(form.Name), hwnd, IsWindowVisible(hwnd) != FALSE, client, form.Font(), dpi, 0,
+               W(form.Caption()));
     for (TControl* c : form.AllControls()) {
         const TControlKindTraits& kind = KindTraits(c->Kind());
         const RECT r = RectInForm(hwnd, *c, dpi);
         const bool showing = c->Showing();
         const AnsiString caption = c->Kind() == TControlKind::Memo ? AnsiString() : c->Caption();
-        text += Line(kind.Name, W(c->Name), Hwnd(*c), showing, r, c->Font(), dpi, TextFlags(*c), W(caption));
+        AppendLine(text, kind.Name, W(c->Name), Hwnd(*c), showing, r, c->Font(), dpi, TextFlags(*c), W(caption));
         if (c->Kind() != TControlKind::CheckListBox || !Hwnd(*c)) continue;
         auto& list = static_cast<TCheckListBox&>(*c);
         for (int i = 0; i < list.Count(); ++i) {
@@ -88,8 +117,10 @@ void TWin32Backend::TImpl::Describe(HWND hwnd, HWND requester) {
             // The text stands right of the check box, as DrawCheckListItem draws it.
             item.left += 1 + Scale(CheckBoxSize, dpi) + Scale(CheckBoxGap, dpi);
             MapWindowPoints(Hwnd(*c), hwnd, reinterpret_cast<POINT*>(&item), 2);
-            text += Line(L"Item", W(c->Name) + L"#" + Number(i), nullptr, showing, item, list.Font(), dpi,
-                         DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, W(list.Item(i)));
+            std::wstring name = W(c->Name) + L"#";
+            AppendNumber(name, i);
+            AppendLine(text, L"Item", name, nullptr, showing, item, list.Font(), dpi, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                       W(list.Item(i)));
         }
     }
     COPYDATASTRUCT data{};
