@@ -8,6 +8,8 @@
 # averaged down (sharper at 16 than one picture scaled). 16 and 24 are 32-bit bitmaps with
 # their mask, the form every Windows loader reads; 32, 48 and 256 are PNG images, which
 # Windows reads from Vista on (the program requires Vista or later) at a fifth of the size.
+# Their rows are filtered by the difference to the left neighbour (PNG filter "Sub"), which
+# packs this flat drawing smallest: 256 pixels in 4,787 bytes, against 5,846 with adaptive filters.
 set -eu
 cd "$(dirname "$0")"
 OUT=${1:-setup.ico}
@@ -30,7 +32,7 @@ for s in $SIZES; do
     scale=$(awk -v b=$big 'BEGIN { print b / 256 }')
     convert -size ${big}x${big} xc:none -draw "affine $scale,0,0,$scale,0,0 $ART" \
         -filter Box -resize ${s}x${s} -strip -define png:compression-level=9 -define png:color-type=6 \
-        "png32:$work/$s.png"
+        -define png:compression-filter=1 -define png:compression-strategy=0 "png32:$work/$s.png"
     if [ "$s" -ge $PNG_FROM ]; then
         cp "$work/$s.png" "$work/$s.img"
     else
