@@ -5,21 +5,28 @@
 
 namespace {
 constexpr int MaxChain = 256;  // candidates tried per position: enough for test data
+
+unsigned HashBitsFor(size_t size) {
+    unsigned bits = 8;
+    while (bits < TLz77Matcher::MaxHashBits && (size_t{1} << bits) < size) ++bits;
+    return bits;
 }
+}  // namespace
 
 TLz77Matcher::TLz77Matcher(std::string_view data, uint32_t maxDistance, uint32_t minLength, uint32_t maxLength)
     : FData(data),
       FMaxDistance(maxDistance),
       FMinLength(minLength),
       FMaxLength(maxLength),
-      FHead(1u << HashBits, -1),
+      FHashMask((1u << HashBitsFor(data.size())) - 1),
+      FHead(FHashMask + 1, -1),
       FPrev(data.size(), -1) {}
 
 uint32_t TLz77Matcher::Hash(uint32_t pos) const {
     // Two bytes, so that matches of length 2 (Implode without a literal tree) are found.
     const uint32_t a = static_cast<uint8_t>(FData[pos]);
     const uint32_t b = static_cast<uint8_t>(FData[pos + 1]);
-    return ((a << 8) | b) & ((1u << HashBits) - 1);
+    return ((a << 8) | b) & FHashMask;
 }
 
 void TLz77Matcher::Advance(uint32_t end) {

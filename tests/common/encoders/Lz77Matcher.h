@@ -13,6 +13,11 @@ struct TLzMatch {
 
 class TLz77Matcher {
 public:
+    // Bits of the hash table: at most 15, fewer for small data, whose table would otherwise
+    // cost more to clear than the search (the fuzz targets encode thousands of small inputs a
+    // second).
+    static constexpr unsigned MaxHashBits = 15;
+
     TLz77Matcher(std::string_view data, uint32_t maxDistance, uint32_t minLength, uint32_t maxLength);
     // The longest match at pos (at least minLength bytes, else none); prefers the nearest.
     TLzMatch Find(uint32_t pos) const;
@@ -20,11 +25,11 @@ public:
     void Advance(uint32_t end);
 
 private:
-    static constexpr unsigned HashBits = 15;
     uint32_t Hash(uint32_t pos) const;
 
     std::string_view FData;
     uint32_t FMaxDistance, FMinLength, FMaxLength;
     uint32_t FInserted = 0;
+    uint32_t FHashMask;
     std::vector<int32_t> FHead, FPrev;
 };

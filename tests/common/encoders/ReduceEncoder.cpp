@@ -5,7 +5,6 @@
 #include "tests/common/encoders/Lz77Matcher.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,25 +22,29 @@ unsigned ReduceFollowerBits(unsigned n) {
 }
 
 std::string ReduceCodeBytes(std::string_view escaped, const TReduceOptions& options) {
-    // Which bytes follow which, counting from the decoder's initial "last byte" 0.
-    std::vector<std::array<uint32_t, 256>> counts(256);
-    for (auto& row : counts) row.fill(0);
+    // Which bytes follow which, counting from the decoder's initial "last byte" 0. A row is
+    // made only for a byte that is followed at all: in small data most are not, and the fuzz
+    // targets encode thousands of small inputs a second.
+    std::vector<std::vector<uint32_t>> counts(256);
     uint8_t last = 0;
     for (char ch : escaped) {
         const uint8_t c = static_cast<uint8_t>(ch);
+        if (counts[last].empty()) counts[last].assign(256, 0);
         ++counts[last][c];
         last = c;
     }
     std::vector<std::vector<uint8_t>> sets(256);
     const size_t maxSet = static_cast<size_t>(std::clamp(options.MaxSetSize, 0, 63));
     for (int x = 0; x < 256; ++x) {
+        const std::vector<uint32_t>& row = counts[x];
         std::vector<uint8_t> order(256);
         for (int c = 0; c < 256; ++c) order[c] = static_cast<uint8_t>(c);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](uint8_t a, uint8_t b) { return counts[x][a] > counts[x][b]; });
+        // A byte never followed keeps the order of the values, as the stable sort would.
+        if (!row.empty())
+            std::stable_sort(order.begin(), order.end(), [&](uint8_t a, uint8_t b) { return row[a] > row[b]; });
         for (uint8_t c : order) {
             if (sets[x].size() == maxSet) break;
-            if (counts[x][c] == 0 && !options.PadSets) break;
+            if ((row.empty() || row[c] == 0) && !options.PadSets) break;
             sets[x].push_back(c);
         }
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -19,17 +20,16 @@ int LastClears = 0;
 class TShrinkEncoder {
 public:
     explicit TShrinkEncoder(const TShrinkOptions& options)
-        : FOptions(options), FPrefix(CodeLimit + 1, -1), FSuffix(CodeLimit + 1, 0),
-          FLookup(static_cast<size_t>(CodeLimit) * 256, 0) {}
+        : FOptions(options), FPrefix(CodeLimit + 1, -1), FSuffix(CodeLimit + 1, 0) {}
 
     std::string Encode(std::string_view data) {
         if (data.empty()) return {};
         int w = static_cast<uint8_t>(data[0]);
         for (size_t i = 1; i < data.size(); ++i) {
             const uint8_t c = static_cast<uint8_t>(data[i]);
-            const int next = FLookup[Key(w, c)];
-            if (next != 0) {
-                w = next;
+            const auto next = FLookup.find(Key(w, c));
+            if (next != FLookup.end()) {
+                w = next->second;
                 continue;
             }
             Emit(w);
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    static size_t Key(int prefix, uint8_t c) { return static_cast<size_t>(prefix) * 256 + c; }
+    static uint32_t Key(int prefix, uint8_t c) { return static_cast<uint32_t>(prefix) * 256 + c; }
 
     void Put(int code) { FBits.Put(static_cast<uint32_t>(code), FCodeSize); }
 
@@ -93,7 +93,7 @@ private:
             if (FPrefix[code] >= FirstFree && FPrefix[code] < FNextFree) referenced[FPrefix[code]] = true;
         for (int code = FirstFree; code < FNextFree; ++code) {
             if (referenced[code] || FPrefix[code] == -1) continue;
-            FLookup[Key(FPrefix[code], FSuffix[code])] = 0;
+            FLookup.erase(Key(FPrefix[code], FSuffix[code]));
             FPrefix[code] = -1;
         }
         while (FTop > FirstFree && FPrefix[FTop - 1] == -1) --FTop;
@@ -109,7 +109,9 @@ private:
     int FLastDefined = 0;
     std::vector<int16_t> FPrefix;
     std::vector<uint8_t> FSuffix;
-    std::vector<uint16_t> FLookup;  // (prefix, byte) -> code, 0 for none
+    // (prefix, byte) -> code. A map rather than a table of 8,192 x 256 codes: the fuzz targets
+    // encode thousands of small inputs a second, and clearing 4 MiB for each cost most of it.
+    std::unordered_map<uint32_t, uint16_t> FLookup;
 };
 
 }  // namespace
