@@ -1,125 +1,87 @@
-// Arbitrary bytes as the compressed data of one entry, extracted through the whole pipeline
-// (TUnZipper, ExtractEntry, the decoder of the entry's method). Fails on a crash, a sanitizer
-// report, or an output file longer than the entry's declared size. The first input byte
-// chooses the method (low three bits: Deflate, Shrink, Reduce 1 to 4, Implode, stored; bits 4
-// and 5: Implode's dictionary and literal-tree flags); the next two give the declared size (in
-// units of 64 bytes), so that the size guard is met as often as not.
-#include "unzip/UnZipper.h"
-#include "unzip/ZipFormat.h"
+// Inflate (method 8) over arbitrary bytes, compared with zlib: whatever zlib inflates to its
+// end within the input, Inflate must give back byte for byte (cut by the size guard where the
+// declared size is smaller); whatever zlib refuses, Inflate must end within the declared size.
+// In round-trip mode the data is deflated by zlib first (the level and strategy from the
+// options) and must come back unchanged.
+//   options bits 0-1  round trip: zlib's strategy (default, filtered, Huffman only, RLE)
+//   options bits 3-6  round trip: zlib's level (0 to 9; 10 to 15 give 9)
+//   options bit 7     round trip: an incompressible tail (see FuzzDecoder.h)
+#include "tests/fuzz/FuzzDecoder.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
-// A one-entry archive: local header, data, central header, end record.
-std::string Archive(const std::string& data, uint32_t size, uint16_t method, uint16_t flags) {
-    const std::string name = "f.bin";
-    std::string zip;
-    PutLe32(zip, LocalFileHeaderSig);
-    PutLe16(zip, 20);  // version needed
-    PutLe16(zip, flags);
-    PutLe16(zip, method);
-    PutLe32(zip, 0x4C654321);  // DOS date and time
-    PutLe32(zip, 0);           // CRC (whatever the bytes decode to, it rarely matches)
-    PutLe32(zip, static_cast<uint32_t>(data.size()));
-    PutLe32(zip, size);
-    PutLe16(zip, static_cast<uint32_t>(name.size()));
-    PutLe16(zip, 0);
-    zip += name + data;
-    const auto central = static_cast<uint32_t>(zip.size());
-    PutLe32(zip, CentralFileHeaderSig);
-    PutLe16(zip, 20);
-    PutLe16(zip, 20);
-    PutLe16(zip, flags);
-    PutLe16(zip, method);
-    PutLe32(zip, 0x4C654321);
-    PutLe32(zip, 0);
-    PutLe32(zip, static_cast<uint32_t>(data.size()));
-    PutLe32(zip, size);
-    PutLe16(zip, static_cast<uint32_t>(name.size()));
-    PutLe16(zip, 0);  // extra
-    PutLe16(zip, 0);  // comment
-    PutLe16(zip, 0);  // disk
-    PutLe16(zip, 0);  // internal attributes
-    PutLe32(zip, 0x20);
-    PutLe32(zip, 0);  // local header offset
-    zip += name;
-    const auto centralSize = static_cast<uint32_t>(zip.size()) - central;
-    PutLe32(zip, EndCentralDirSig);
-    PutLe16(zip, 0);
-    PutLe16(zip, 0);
-    PutLe16(zip, 1);
-    PutLe16(zip, 1);
-    PutLe32(zip, centralSize);
-    PutLe32(zip, central);
-    PutLe16(zip, 0);
-    return zip;
+void Decode(TExtractContext& ctx) { Inflate(ctx); }
+
+enum TZlibEnd { zlEnded, zlRefused };
+
+// zlib's raw inflate of data, keeping the first `keep` bytes of its output: zlEnded when the
+// stream ends within the data (total: everything it gave), zlRefused when zlib finds the
+// stream bad or cut short, or when it gives more than MaxZlibOutput (not worth following).
+constexpr size_t MaxZlibOutput = size_t{1} << 22;
+TZlibEnd ZlibInflate(std::string_view data, size_t keep, std::string& out, size_t& total) {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) std::abort();
+    out.clear();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    uint8_t piece[16384];
+    int rc = Z_OK;
+    total = 0;
+    while (rc == Z_OK && total <= MaxZlibOutput) {
+        z.next_out = piece;
+        z.avail_out = sizeof piece;
+        rc = inflate(&z, Z_NO_FLUSH);
+        const size_t n = sizeof piece - z.avail_out;
+        if (out.size() < keep) out.append(reinterpret_cast<const char*>(piece), std::min(n, keep - out.size()));
+        total += n;
+        if (rc == Z_OK && n == 0) break;  // no progress: the data ended inside the stream
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? zlEnded : zlRefused;
 }
 
-const std::string& WorkDir() {
-    static const std::string dir = [] {
-        std::string d = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        d += "/fuzz_inflate." + std::to_string(getpid());
-        return d;
-    }();
-    return dir;
-}
-
-int64_t SizeOf(const std::string& hostPath) {
-    FILE* f = std::fopen(hostPath.c_str(), "rb");
-    if (!f) return -1;
-    std::fseek(f, 0, SEEK_END);
-    const long n = std::ftell(f);
-    std::fclose(f);
-    return n;
+std::string ZlibDeflate(std::string_view data, int level, int strategy) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, strategy) != Z_OK) std::abort();
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
-    static constexpr uint16_t Methods[8] = {zmDeflated,     zmShrunk,   zmReduced1, zmReduced1 + 1,
-                                            zmReduced1 + 2, zmReduced4, zmImploded, zmStored};
-    if (length < 3) return 0;
-    const uint16_t method = Methods[bytes[0] & 7];
-    const uint16_t flags = static_cast<uint16_t>((bytes[0] >> 3) & 0x06);
-    const uint32_t size = (static_cast<uint32_t>(bytes[1]) | static_cast<uint32_t>(bytes[2]) << 8) * 64u;
-    const std::string data(reinterpret_cast<const char*>(bytes) + 3, length - 3);
-    const std::string& dir = WorkDir();
-    mkdir(dir.c_str(), 0700);
-    const std::string zipPath = dir + "/t.zip";
-    if (FILE* f = std::fopen(zipPath.c_str(), "wb")) {
-        const std::string zip = Archive(data, size, method, flags);
-        std::fwrite(zip.data(), 1, zip.size(), f);
-        std::fclose(f);
-    } else {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    FuzzDecoder::TInput in;
+    if (!FuzzDecoder::Parse(bytes, size, in)) return 0;
+    if (in.RoundTrip) {
+        static constexpr int Strategies[4] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE};
+        std::string data(in.Data);
+        if (in.Extra & 16) data += FuzzDecoder::Noise(in);
+        const std::string packed = ZlibDeflate(data, std::min(in.Extra & 15, 9u), Strategies[in.Variant]);
+        const auto got = FuzzDecoder::Run(Decode, packed, 0, static_cast<int32_t>(data.size()));
+        FuzzDecoder::ExpectSame(got, data, "Inflate round trip");
+        return 0;
+    }
+    const auto got = FuzzDecoder::Run(Decode, in.Data, 0, in.Declared);
+    std::string peer;
+    size_t total = 0;
+    if (ZlibInflate(in.Data, static_cast<size_t>(in.Declared), peer, total) != zlEnded) return 0;
+    if (total <= static_cast<size_t>(in.Declared)) {
+        FuzzDecoder::ExpectSame(got, peer, "Inflate against zlib");
+    } else if (!got.Refused || peer.compare(0, got.Output.size(), got.Output) != 0) {
+        // A complete stream longer than the declared size: Inflate stops at the size guard,
+        // having written only what zlib gives too.
+        std::fprintf(stderr, "Inflate against zlib: %zu bytes, not a refused prefix of zlib's %zu\n",
+                     got.Output.size(), total);
         std::abort();
     }
-    // The system's own paths use backslashes; the platform layer maps them.
-    auto system = [](std::string p) {
-        for (char& c : p)
-            if (c == '/') c = '\\';
-        return p;
-    };
-    TUnZipper zip;
-    zip.SetZipName(system(zipPath));
-    zip.SetDestDir(system(dir + "/out"));
-    zip.DoAll = true;
-    zip.OverwriteMode = Always;
-    auto check = [&](const char* when) {
-        const int64_t written = SizeOf(dir + "/out/f.bin");
-        if (std::getenv("FUZZ_INFLATE_VERBOSE")) std::fprintf(stderr, "%s: %lld bytes, declared %u\n", when, static_cast<long long>(written), size);
-        if (written > static_cast<int64_t>(size)) {
-            std::fprintf(stderr, "%s: %lld bytes written, declared size %u\n", when, static_cast<long long>(written), size);
-            std::abort();
-        }
-    };
-    zip.OnBadCRC = [&](TUnZipper*, int, int, int) { check("bad CRC"); };
-    zip.OnEndUnZip = [&](TUnZipper*, int, const AnsiString&) { check("end"); };
-    zip.UnZip();
     return 0;
 }
