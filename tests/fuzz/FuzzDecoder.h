@@ -7,7 +7,7 @@
 //   byte 0     options: bits 0-1 the variant (Reduce's factor - 1; Implode's flag bits 1 and 2),
 //              bit 2 round trip (the rest is data to encode with a peer or a test encoder and
 //              must come back unchanged), bit 3 and up: per target
-//   bytes 1-2  v, little-endian: the declared uncompressed size (raw mode) is v & 4,095, or
+//   bytes 1-2  v, little-endian: the declared uncompressed size (raw mode) is v & 2,047, or
 //              (v & 16,383) x 4 when both top bits are set; the decoders of the older methods
 //              write up to the declared size whatever the data, so most runs stay short.
 //              Round trip: the length of the incompressible tail (Noise)
@@ -44,7 +44,7 @@ inline bool Parse(const uint8_t* bytes, size_t size, TInput& in) {
     in.RoundTrip = (bytes[0] & 4) != 0;
     in.Extra = bytes[0] >> 3;
     in.Value = static_cast<uint32_t>(bytes[1] | bytes[2] << 8);
-    in.Declared = static_cast<int32_t>((in.Value >> 14) == 3 ? (in.Value & 0x3FFF) * 4 : in.Value & 0x0FFF);
+    in.Declared = static_cast<int32_t>((in.Value >> 14) == 3 ? (in.Value & 0x3FFF) * 4 : in.Value & 0x07FF);
     in.Data = std::string_view(reinterpret_cast<const char*>(bytes) + 3, size - 3);
     return true;
 }

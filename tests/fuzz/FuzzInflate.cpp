@@ -19,7 +19,7 @@ enum TZlibEnd { zlEnded, zlRefused };
 // zlib's raw inflate of data, keeping the first `keep` bytes of its output: zlEnded when the
 // stream ends within the data (total: everything it gave), zlRefused when zlib finds the
 // stream bad or cut short, or when it gives more than MaxZlibOutput (not worth following).
-constexpr size_t MaxZlibOutput = size_t{1} << 22;
+constexpr size_t MaxZlibOutput = size_t{1} << 18;
 TZlibEnd ZlibInflate(std::string_view data, size_t keep, std::string& out, size_t& total) {
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) std::abort();

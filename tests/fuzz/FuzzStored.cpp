@@ -2,7 +2,8 @@
 // the plain content of one stored entry, which the target encrypts (or not) and puts into a
 // one-entry archive, whole or cut into the volumes of a numbered set, with its sizes told
 // right or wrong; TUnZipper extracts it from the memory file table. Beyond the checks of
-// FuzzExtract.h: an entry reported complete holds exactly the plain content.
+// FuzzExtract.h: an entry reported complete holds exactly the plain content (where its
+// compressed size is told right and its size not short).
 //   byte 0  bit 0 encrypted; bit 1 flag bit 3 (the check byte is the time's high byte, a
 //           data descriptor follows); bit 2 the component starts with a wrong password;
 //           bit 3 an OnBadPassword handler that gives the right one; bits 4-5 the compressed
@@ -176,8 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         int result = 0;
         const bool completed = FuzzExtract::Guarded([&] { result = zip.UnZip(); });
         FuzzExtract::CheckTable(record, completed, result);
+        // With the compressed size told wrong, other bytes than the content are read, and they
+        // may well pass (FF FF FF FF followed by zeros has the CRC-32 of FF FF FF FF): the
+        // archive then describes them, not the content. With the size told short, the guard
+        // keeps every byte out, and an empty file passes where the content's CRC-32 is 0.
         const AnsiString out = MemoryFiles::Normalise(FuzzExtract::OutDir + "\\" + EntryName);
-        if (record.Done.count(out) && MemoryFiles::Find(out)->Data != p.Content)
+        const bool toldRight = p.PackedTold == 0 && (p.SizeTold == 0 || p.SizeTold == 2);
+        if (toldRight && record.Done.count(out) && MemoryFiles::Find(out)->Data != p.Content)
             FuzzExtract::Fault("a stored entry reported complete that is not its content");
     }
     FuzzExtract::CheckClosed();

@@ -47,10 +47,10 @@ std::string Deflate(const std::string& data, int level, int strategy = Z_DEFAULT
 }
 
 // A decoder target's input: options, bytes 1-2 and the data (FuzzDecoder.h). The declared
-// size is written as the target reads it back: sizes from 4,096 on must be multiples of 4.
+// size is written as the target reads it back: sizes from 2,048 on must be multiples of 4.
 std::string DecoderInput(uint8_t options, uint32_t declared, const std::string& data) {
     uint32_t v = declared;
-    if (declared > 0x0FFF) {
+    if (declared > 0x07FF) {
         if (declared % 4 != 0 || declared / 4 > 0x3FFF) std::abort();
         v = 0xC000 | declared / 4;
     }
