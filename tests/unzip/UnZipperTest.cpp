@@ -449,6 +449,26 @@ TEST(UnZipper, MethodsWithoutDecoder) {
     }
 }
 
+TEST(UnZipper, CompressedSizeOf2GiBOrMoreGivesTheDecodersNoData) {
+    // Sizes are signed: from 0x80000000 on a compressed size reads as negative, an entry
+    // without data. Each method's decoder then works on padding alone, the entry fails its
+    // CRC check, and the next entry is extracted.
+    for (uint16_t method : {0, 1, 2, 6, 8}) {
+        SCOPED_TRACE(method);
+        TFixtureArchive fixture;
+        fixture.Entries.push_back({.Name = "big.bin", .Data = "abc", .Packed = "xyz", .Method = method, .PackedSize = 0x80000000});
+        fixture.Entries.push_back({.Name = "ok.txt", .Data = "fine"});
+        TFixtureRun run(fixture);
+        EXPECT_EQ(run.Zip.UnZip(), 1);
+        EXPECT_FALSE(run.Exists("big.bin"));
+        EXPECT_EQ(run.Read("ok.txt"), "fine");
+        ASSERT_EQ(run.Log.Lines.size(), 5u);
+        EXPECT_EQ(run.Log.Lines[2].substr(0, 7), "badcrc ");
+        EXPECT_EQ(run.Log.Lines[2].substr(run.Log.Lines[2].size() - 2), " 0");
+        EXPECT_EQ(run.Log.Lines[4], "end 1 ~\\ok.txt");
+    }
+}
+
 TEST(UnZipper, TruncatedArchiveEndsWithPrematureEnd) {
     TFixtureArchive fixture;
     const std::string data = Pattern(40000);

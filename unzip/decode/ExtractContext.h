@@ -70,7 +70,10 @@ private:
 // (b is then left as it was).
 inline int ReadByte(TExtractContext& ctx, uint16_t& b) {
     if (ctx.CompressedLeft <= 0) {
-        --ctx.CompressedLeft;
+        // Past the end the count goes on down (Explode tells by it how far it has read past
+        // the data), but stops at its lowest value: a compressed size of 2 GiB or more is
+        // negative here from the start and would wrap at once.
+        if (ctx.CompressedLeft > INT32_MIN) --ctx.CompressedLeft;
         return 0;
     }
     --ctx.CompressedLeft;
