@@ -12,6 +12,9 @@
 //           bit 6 RetainAttributes; bit 7 CheckVolumeLabels
 //   byte 2  bits 0-1 the password, 2-3 the second password (of "", "pw", "wrong", a
 //           Cyrillic one); bits 4-6 the pattern; bit 7 a wrong medium first
+//   byte 3  bits 0-1 RootDir (none, "docs\\", "DIR\\", "\\"); bit 2 an OnPromptForOverwrite
+//           handler that answers as the box would, bit 3 it also renames the file to
+//           name + "~"; bit 4 DoProcessMessages off
 //   then    the volumes, first to last, each ended by the separator VolumeSeparator (the
 //           last needs none; at most MaxVolumes, the rest stays in the last)
 #include "tests/fuzz/FuzzExtract.h"
@@ -39,10 +42,10 @@ std::vector<std::string> SplitVolumes(std::string_view rest) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    if (size < 3) return 0;
-    const uint8_t a = bytes[0], b = bytes[1], c = bytes[2];
+    if (size < 4) return 0;
+    const uint8_t a = bytes[0], b = bytes[1], c = bytes[2], d = bytes[3];
     const std::vector<std::string> volumes =
-        SplitVolumes(std::string_view(reinterpret_cast<const char*>(bytes) + 3, size - 3));
+        SplitVolumes(std::string_view(reinterpret_cast<const char*>(bytes) + 4, size - 4));
     const bool removable = a & 16;
     const AnsiString extension = (a & 32) ? ".EXE" : ".zip";
 
@@ -87,6 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         zip.RetainAttributes = b & 64;
         zip.SetCheckVolumeLabels(b & 128);
         zip.Password = Passwords[c & 3];
+        static const AnsiString RootDirs[4] = {"", "docs\\", "DIR\\", "\\"};
+        zip.SetRootDir(RootDirs[d & 3]);
+        if (d & 4) {
+            const bool yes = b & 16, rename = d & 8;
+            zip.OnPromptForOverwrite = [yes, rename](TUnZipper*, bool& overwrite, int, AnsiString& path) {
+                overwrite = yes;
+                if (rename) path += "~";
+            };
+        }
+        zip.DoProcessMessages = !(d & 16);
         if (b & 32) {
             const AnsiString second = Passwords[(c >> 2) & 3];
             zip.OnBadPassword = [second](TUnZipper*, int, AnsiString& password) { password = second; };

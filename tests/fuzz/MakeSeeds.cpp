@@ -119,9 +119,9 @@ void StoredSeeds() {
     Seed("fuzz_stored", "sizes-told-wrong", input(1 | (1 << 4) | (2 << 6), 0, 0));
 }
 
-// An archive target's input: the three option bytes, then the volumes with their separator.
-std::string ArchiveInput(uint8_t a, uint8_t b, uint8_t c, const std::vector<std::string>& volumes) {
-    std::string s{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+// An archive target's input: the four option bytes, then the volumes with their separator.
+std::string ArchiveInput(uint8_t a, uint8_t b, uint8_t c, const std::vector<std::string>& volumes, uint8_t d = 0) {
+    std::string s{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)};
     for (size_t i = 0; i < volumes.size(); ++i) {
         if (i) s += "~~vol~~";
         s += volumes[i];
@@ -206,6 +206,8 @@ void ArchiveSeeds() {
     names.Entries.push_back({.Name = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", .Data = "y", .Flags = 0x0800});
     Seed("fuzz_archive", "names", ArchiveInput(A, B, C, {BuildZip(names).Bytes}));
     Seed("fuzz_archive", "pattern-prompt", ArchiveInput(A | 128, B | 16, C | (3 << 4), {BuildZip(plain).Bytes}));
+    Seed("fuzz_archive", "rootdir-handler-renames",
+         ArchiveInput((A & ~(3 << 2)) | 64, B | 16, C, {BuildZip(plain).Bytes}, 1 | 4 | 8));
 }
 
 }  // namespace
