@@ -33,7 +33,11 @@ namespace FuzzExtract {
 
 inline const AnsiString InDir = "\\fz\\in";
 inline const AnsiString OutDir = "\\fz\\out";
-constexpr size_t OutputAllowance = size_t{1} << 20;  // bytes the extracted files may take
+// Bytes the extracted files may take; beyond it writes fail as on a full disk. Inflate reads
+// padding past the end of a damaged entry's data up to its declared size, so an entry that
+// declares megabytes costs that much decoding: 128 KiB lets the 32 KiB windows wrap and keeps
+// every run short.
+constexpr size_t OutputAllowance = size_t{128} << 10;
 
 [[noreturn]] inline void Fault(const std::string& what) {
     std::fprintf(stderr, "extraction fault: %s\n", what.c_str());
@@ -194,8 +198,12 @@ inline void CheckTable(TRecord& record, bool completed, int result) {
                      record.Selected, record.Uncounted));
 }
 
+// The end of a run: every stream closed, and the table emptied, so that every allocation of
+// the run is released in it (libFuzzer takes a run that keeps memory for a leak and runs it
+// again under the leak checker).
 inline void CheckClosed() {
     if (MemoryFiles::OpenStreams() != 0) Fault("a stream the component opened is still open");
+    MemoryFiles::Reset(0);
 }
 
 // Little-endian writers for the archives a target builds.
