@@ -4,9 +4,8 @@
 //
 // The checks, beyond the sanitizers':
 //   - only the reader's own exceptions (the system's Exception classes) leave it;
-//   - a file reported complete (OnEndUnZip) holds no more than its entry's size, and its
-//     CRC-32 is the entry's: what reached the file is what the check covered (that it holds
-//     exactly the size is not asked here: the reader does not ask it yet);
+//   - a file reported complete (OnEndUnZip) holds exactly its entry's size, and its CRC-32 is
+//     the entry's: what reached the file is what the checks covered;
 //   - the extraction writes nothing outside its destination folder, and no name there that
 //     Windows would take for another (a device, a trailing dot or space, a forbidden
 //     character), whatever the archive's names say;
@@ -130,9 +129,7 @@ inline void Attach(TUnZipper& zip, TRecord& record) {
         const TZipHeaderInfo& entry = z->Entry(index);
         const MemoryFiles::TEntry* file = MemoryFiles::Find(path);
         if (!file || file->Folder) Fault("a file reported complete is not there: " + path);
-        // A size of 2 GiB or more reads as negative, and the size guard then lets no byte
-        // through; as the unsigned value the archive holds, it is never less than the file.
-        if (file->Data.size() > static_cast<uint32_t>(entry.UnpackedSize))
+        if (file->Data.size() != static_cast<uint32_t>(entry.UnpackedSize))
             Fault(Format("%s holds %d bytes, its entry %u", path, static_cast<int>(file->Data.size()),
                          static_cast<uint32_t>(entry.UnpackedSize)));
         if (Crc32(file->Data.data(), file->Data.size()) != entry.Crc)
@@ -204,16 +201,6 @@ inline void CheckTable(TRecord& record, bool completed, int result) {
 inline void CheckClosed() {
     if (MemoryFiles::OpenStreams() != 0) Fault("a stream the component opened is still open");
     MemoryFiles::Reset(0);
-}
-
-// Little-endian writers for the archives a target builds.
-inline void Put16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-inline void Put32(std::string& s, uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
 }
 
 }  // namespace FuzzExtract

@@ -2,8 +2,8 @@
 // the plain content of one stored entry, which the target encrypts (or not) and puts into a
 // one-entry archive, whole or cut into the volumes of a numbered set, with its sizes told
 // right or wrong; TUnZipper extracts it from the memory file table. Beyond the checks of
-// FuzzExtract.h: an entry reported complete holds exactly the plain content (where its
-// compressed size is told right and its size not short).
+// FuzzExtract.h: an entry reported complete holds exactly the plain content where its sizes
+// are told right, and one whose size is told one over never passes.
 //   byte 0  bit 0 encrypted; bit 1 flag bit 3 (the check byte is the time's high byte, a
 //           data descriptor follows); bit 2 the component starts with a wrong password;
 //           bit 3 an OnBadPassword handler that gives the right one; bits 4-5 the compressed
@@ -13,12 +13,10 @@
 //   byte 2  where it is cut into a third (the same way; 0 or not after the first: not cut)
 //   then    11 bytes of the encryption header (zeros where the input ends), the content
 #include "tests/fuzz/FuzzExtract.h"
+#include "unzip/ZipFormat.h"
 #include "unzip/decode/ZipCrypt.h"
 
 namespace {
-
-using FuzzExtract::Put16;
-using FuzzExtract::Put32;
 
 constexpr uint32_t DosDateTime = 0x4C654321;  // 2018-03-05 08:25:02
 const AnsiString RightPassword = "pw";
@@ -49,48 +47,48 @@ std::string Archive(const TPlan& p, uint32_t& endRecord) {
     const auto size = static_cast<uint32_t>(p.Content.size());
     const uint32_t packedTold[4] = {packed, packed - 1, packed + 1, 0x7FFFFFF0};
     const uint32_t sizeTold[4] = {size, size - 1, size + 1, 0};
-    const uint16_t flags = static_cast<uint16_t>((p.Encrypted ? 1 : 0) | (p.Descriptor ? 8 : 0));
+    const uint16_t flags = static_cast<uint16_t>((p.Encrypted ? FlagEncrypted : 0) | (p.Descriptor ? FlagDataDescriptor : 0));
     auto fields = [&](std::string& s) {
-        Put16(s, flags);
-        Put16(s, 0);  // stored
-        Put32(s, DosDateTime);
-        Put32(s, crc);
-        Put32(s, packedTold[p.PackedTold]);
-        Put32(s, sizeTold[p.SizeTold]);
-        Put16(s, static_cast<uint32_t>(EntryName.size()));
-        Put16(s, 0);
+        PutLe16(s, flags);
+        PutLe16(s, zmStored);
+        PutLe32(s, DosDateTime);
+        PutLe32(s, crc);
+        PutLe32(s, packedTold[p.PackedTold]);
+        PutLe32(s, sizeTold[p.SizeTold]);
+        PutLe16(s, static_cast<uint32_t>(EntryName.size()));
+        PutLe16(s, 0);
     };
     std::string zip;
-    Put32(zip, 0x04034B50);
-    Put16(zip, 20);
+    PutLe32(zip, LocalFileHeaderSig);
+    PutLe16(zip, 20);
     fields(zip);
     zip += EntryName + data;
     if (p.Descriptor) {
-        Put32(zip, 0x08074B50);
-        Put32(zip, crc);
-        Put32(zip, packed);
-        Put32(zip, size);
+        PutLe32(zip, DataDescriptorSig);
+        PutLe32(zip, crc);
+        PutLe32(zip, packed);
+        PutLe32(zip, size);
     }
     const auto central = static_cast<uint32_t>(zip.size());
-    Put32(zip, 0x02014B50);
-    Put16(zip, 20);
-    Put16(zip, 20);
+    PutLe32(zip, CentralFileHeaderSig);
+    PutLe16(zip, 20);
+    PutLe16(zip, 20);
     fields(zip);
-    Put16(zip, 0);  // comment
-    Put16(zip, 0);  // disk
-    Put16(zip, 0);  // internal attributes
-    Put32(zip, 0x20);
-    Put32(zip, 0);  // local header offset
+    PutLe16(zip, 0);  // comment
+    PutLe16(zip, 0);  // disk
+    PutLe16(zip, 0);  // internal attributes
+    PutLe32(zip, 0x20);
+    PutLe32(zip, 0);  // local header offset
     zip += EntryName;
     endRecord = static_cast<uint32_t>(zip.size());
-    Put32(zip, 0x06054B50);
-    Put16(zip, 0);
-    Put16(zip, 0);
-    Put16(zip, 1);
-    Put16(zip, 1);
-    Put32(zip, endRecord - central);
-    Put32(zip, central);
-    Put16(zip, 0);
+    PutLe32(zip, EndCentralDirSig);
+    PutLe16(zip, 0);
+    PutLe16(zip, 0);
+    PutLe16(zip, 1);
+    PutLe16(zip, 1);
+    PutLe32(zip, endRecord - central);
+    PutLe32(zip, central);
+    PutLe16(zip, 0);
     return zip;
 }
 
@@ -112,25 +110,22 @@ std::vector<std::string> Volumes(const std::string& zip, uint32_t endRecord, con
     }
     volumes.push_back(zip.substr(from));
     // The central directory's start, as a volume and an offset within it.
-    const auto central = static_cast<uint32_t>(static_cast<uint8_t>(zip[endRecord + 16])) |
-                         static_cast<uint32_t>(static_cast<uint8_t>(zip[endRecord + 17])) << 8 |
-                         static_cast<uint32_t>(static_cast<uint8_t>(zip[endRecord + 18])) << 16 |
-                         static_cast<uint32_t>(static_cast<uint8_t>(zip[endRecord + 19])) << 24;
+    const uint32_t central = GetLe32(zip, endRecord + EndField::CentralStart);
     uint32_t disk = 0, start = 0;
     for (uint32_t at : cuts)
         if (central >= at) ++disk, start = at;
     std::string& last = volumes.back();
-    const size_t end = last.size() - 22;
+    const size_t end = last.size() - EndCentralSize;
     std::string record;
-    Put32(record, 0x06054B50);
-    Put16(record, static_cast<uint32_t>(cuts.size()));
-    Put16(record, disk);
-    Put16(record, 1);
-    Put16(record, 1);
-    Put32(record, endRecord - central);
-    Put32(record, central - start);
-    Put16(record, 0);
-    last.replace(end, 22, record);
+    PutLe32(record, EndCentralDirSig);
+    PutLe16(record, static_cast<uint32_t>(cuts.size()));
+    PutLe16(record, disk);
+    PutLe16(record, 1);
+    PutLe16(record, 1);
+    PutLe32(record, endRecord - central);
+    PutLe32(record, central - start);
+    PutLe16(record, 0);
+    last.replace(end, EndCentralSize, record);
     return volumes;
 }
 
@@ -179,12 +174,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         FuzzExtract::CheckTable(record, completed, result);
         // With the compressed size told wrong, other bytes than the content are read, and they
         // may well pass (FF FF FF FF followed by zeros has the CRC-32 of FF FF FF FF): the
-        // archive then describes them, not the content. With the size told short, the guard
-        // keeps every byte out, and an empty file passes where the content's CRC-32 is 0.
+        // archive then describes them, not the content; so may a size told short or 0 with
+        // a CRC-32 that fits. With the compressed size told right, a size one over never
+        // passes (the data holds a byte less), and the size told right passes only with the
+        // content.
         const AnsiString out = MemoryFiles::Normalise(FuzzExtract::OutDir + "\\" + EntryName);
-        const bool toldRight = p.PackedTold == 0 && (p.SizeTold == 0 || p.SizeTold == 2);
-        if (toldRight && record.Done.count(out) && MemoryFiles::Find(out)->Data != p.Content)
-            FuzzExtract::Fault("a stored entry reported complete that is not its content");
+        if (p.PackedTold == 0 && record.Done.count(out)) {
+            if (p.SizeTold == 2) FuzzExtract::Fault("a stored entry one byte short of its size reported complete");
+            if (p.SizeTold == 0 && MemoryFiles::Find(out)->Data != p.Content)
+                FuzzExtract::Fault("a stored entry reported complete that is not its content");
+        }
     }
     FuzzExtract::CheckClosed();
     return 0;
