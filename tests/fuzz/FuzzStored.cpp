@@ -172,6 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         int result = 0;
         const bool completed = FuzzExtract::Guarded([&] { result = zip.UnZip(); });
         FuzzExtract::CheckTable(record, completed, result);
+        // A directory rebuilt from the local headers takes a streamed entry's sizes from its
+        // data descriptor, which this archive writes with the true sizes whatever the headers
+        // tell: the sizes told there are then not the entry's.
+        const bool sizesFromDescriptor = p.Descriptor && zip.RebuiltDirectory();
         // With the compressed size told wrong, other bytes than the content are read, and they
         // may well pass (FF FF FF FF followed by zeros has the CRC-32 of FF FF FF FF): the
         // archive then describes them, not the content; so may a size told short or 0 with
@@ -179,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         // passes (the data holds a byte less), and the size told right passes only with the
         // content.
         const AnsiString out = MemoryFiles::Normalise(FuzzExtract::OutDir + "\\" + EntryName);
-        if (p.PackedTold == 0 && record.Done.count(out)) {
+        if (p.PackedTold == 0 && !sizesFromDescriptor && record.Done.count(out)) {
             if (p.SizeTold == 2) FuzzExtract::Fault("a stored entry one byte short of its size reported complete");
             if (p.SizeTold == 0 && MemoryFiles::Find(out)->Data != p.Content)
                 FuzzExtract::Fault("a stored entry reported complete that is not its content");
