@@ -52,6 +52,7 @@ TIniFile::TIniFile(const AnsiString& fileName) {
     } catch (const Exception&) {
         FEntries.clear();
         FSections.clear();
+        FStrayLines.clear();
     }
 }
 
@@ -60,27 +61,35 @@ void TIniFile::Parse(std::string_view text) {
     lines.SetText(text);
     AnsiString section;
     bool inSection = false;
+    int number = 0;
     for (const AnsiString& raw : lines.Lines) {
+        ++number;
         const AnsiString line = Trim(raw);
         if (line.empty()) continue;
         if (line[0] == '[') {
             const size_t close = line.find(']');
             section = Trim(line.substr(1, close == AnsiString::npos ? AnsiString::npos : close - 1));
             inSection = true;
-            FSections.push_back(section);
+            FSections.push_back({section, number});
             continue;
         }
         const size_t eq = line.find('=');
-        if (!inSection || eq == AnsiString::npos) continue;
+        if (!inSection || eq == AnsiString::npos) {
+            FStrayLines.push_back({line, number});
+            continue;
+        }
         TEntry entry;
         entry.Section = section;
         entry.Key = Trim(line.substr(0, eq));
+        entry.Line = number;
         AnsiString value = Trim(line.substr(eq + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        if (value.size() > MaxValueLength) value.resize(MaxValueLength);
+        entry.Cut = value.size() > MaxValueLength;
+        if (entry.Cut) value.resize(MaxValueLength);
         entry.Value = value;
         if (!entry.Key.empty()) FEntries.push_back(std::move(entry));
+        else FStrayLines.push_back({line, number});
     }
 }
 
@@ -99,7 +108,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
-    for (const AnsiString& s : FSections)
-        if (AnsiSameText(s, section)) return true;
+    for (const TSection& s : FSections)
+        if (AnsiSameText(s.Name, section)) return true;
     return false;
 }

@@ -27,10 +27,28 @@ public:
     // Parses text as a settings file would be read (used by the constructor and by tests).
     void Parse(std::string_view text);
 
-private:
+    // What Parse found, in the file's order, with the line (from 1) each came from, for a
+    // reader that names the line of a mistake (the package description file).
     struct TEntry {
         AnsiString Section, Key, Value;
+        int Line = 0;
+        bool Cut = false;  // the value was longer than MaxValueLength
     };
+    struct TSection {
+        AnsiString Name;
+        int Line = 0;
+    };
+    // Lines that are neither blank, nor a section, nor a key with "=" inside a section.
+    struct TStrayLine {
+        AnsiString Text;
+        int Line = 0;
+    };
+    const std::vector<TEntry>& Entries() const { return FEntries; }
+    const std::vector<TSection>& Sections() const { return FSections; }
+    const std::vector<TStrayLine>& StrayLines() const { return FStrayLines; }
+
+private:
     std::vector<TEntry> FEntries;
-    std::vector<AnsiString> FSections;
+    std::vector<TSection> FSections;
+    std::vector<TStrayLine> FStrayLines;
 };
