@@ -9,6 +9,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "setup/EmbeddedPackage.h"
 #include "setup/PackageDescription.h"
 
 TInstF3* InstF3 = nullptr;
@@ -141,7 +142,7 @@ void TInstF3::FormShow(TObject*) {
     TPackageDescription& p = PackageDescription;
     Application->ProcessMessages();
     ExpandMacros();
-    UnZipper1->Password = ArchivePassword;
+    UnZipper1->Password = CurrentArchivePassword();
     UnZipper1->SetDestDir(p.InstallDir + kStagingFolder);
     ProgressBar1->SetRange(0, p.VolumeCount * VolumeProgress + p.Shortcuts.Count * ShortcutProgress);
     ProgressBar1->SetPosition(0);

@@ -5,6 +5,7 @@
 #include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/DateUtils.h"
+#include "setup/EmbeddedPackage.h"
 #include "setup/InstF2.h"
 #include "setup/InstF4.h"
 #include "setup/Package.h"
@@ -111,6 +112,15 @@ TInstF1::TInstF1() {
 
 void TInstF1::FormCreate(TObject*) {
     TPackageDescription& p = PackageDescription;
+    // A package embedded in the program's own file takes the compiled one's place; one that
+    // is damaged or cut off ends the program before anything of it is used.
+    AnsiString damaged;
+    if (!LoadEmbeddedPackage(damaged)) {
+        MessageDlg(damaged, mtError, mbOK);
+        SetWindowState(wsMinimized);
+        Application->Terminate();
+        return;
+    }
     const TPackagePresentation& text = CurrentPackage().Presentation;
     BuildFolders();
 

@@ -26,6 +26,8 @@ struct TPackage {
 
 // The package compiled in (defined by the package file).
 const TPackage& CompiledPackage();
-// The package in use: the compiled one unless a test replaced it (null puts it back).
+// The package in use: the one embedded in the program's own file when LoadEmbeddedPackage
+// found one (EmbeddedPackage.h), else the compiled one; a test may replace either (null
+// puts it back).
 const TPackage& CurrentPackage();
 void SetPackageForTests(const TPackage* package);

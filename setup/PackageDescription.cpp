@@ -5,6 +5,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/Registry.h"
 #include "platform/rtl/IniFiles.h"
+#include "setup/EmbeddedPackage.h"
 #include "setup/Package.h"
 
 TPackageDescription PackageDescription;
@@ -179,5 +180,9 @@ const TPackage*& PackageOverride() {
 }
 }  // namespace
 
-const TPackage& CurrentPackage() { return PackageOverride() ? *PackageOverride() : CompiledPackage(); }
+const TPackage& CurrentPackage() {
+    if (PackageOverride()) return *PackageOverride();
+    if (const TEmbeddedPackage* embedded = EmbeddedPackage()) return embedded->Package;
+    return CompiledPackage();
+}
 void SetPackageForTests(const TPackage* package) { PackageOverride() = package; }

@@ -125,18 +125,6 @@ struct TBackendScope {
     ~TBackendScope() { SetDialogBackend(nullptr); }
 };
 
-// A number that no other pack gives its volumes: the system's randomness, the time and the
-// process, mixed (random_device alone is fixed on some older MinGW run-times).
-uint64_t NewSetId() {
-    std::random_device device;
-    uint64_t x = static_cast<uint64_t>(device()) << 32 ^ device();
-    x ^= static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    x ^= static_cast<uint64_t>(Console::ProcessId()) << 48;
-    // SplitMix64's finaliser spreads every input bit over the whole number.
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
 
 struct TWrittenVolume {
     AnsiString Temp;
@@ -160,10 +148,10 @@ struct TTempFiles {
 // Reads a new volume back with the setup program's reader, as the setup program does: every
 // entry under its planned name, every file extracted with the right CRC-32. Empty, or what
 // is wrong.
-AnsiString ReadBack(const TWrittenVolume& volume, const AnsiString& scratch) {
+AnsiString ReadBack(const TWrittenVolume& volume, const AnsiString& password, const AnsiString& scratch) {
     TUnZipper zip;
     zip.SetZipName(volume.Temp);
-    zip.Password = ArchivePassword;
+    zip.Password = password;
     zip.SetDestDir(scratch);
     zip.RecreateDirs = true;
     zip.OverwriteMode = Always;
@@ -204,6 +192,17 @@ int Refuse(TZipVolConsole& console, const AnsiString& text) {
 }
 
 }  // namespace
+
+uint64_t NewSetId() {
+    std::random_device device;
+    uint64_t x = static_cast<uint64_t>(device()) << 32 ^ device();
+    x ^= static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    x ^= static_cast<uint64_t>(Console::ProcessId()) << 48;
+    // SplitMix64's finaliser spreads every input bit over the whole number.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
 
 bool ParseVolumeSize(const AnsiString& text, int64_t& size) {
     if (text.empty()) return false;
@@ -317,6 +316,7 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
 
     TBackendScope dialogs;
     const uint64_t setId = NewSetId();
+    const AnsiString password = target.Password.empty() ? AnsiString(ArchivePassword) : target.Password;
     std::vector<TWrittenVolume> written;
     TTempFiles temps{written};
     int files = 0, folders = 0;
@@ -340,7 +340,7 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
             writer = std::make_unique<TZipVolumeWriter>(written.back().Temp, mark);
         };
         const AnsiString spool = a.OutDir + "\\" + DataFileName + ".spool";
-        TEntryEncoder encoder(spool, ArchivePassword);
+        TEntryEncoder encoder(spool, password);
         const int64_t volumeLimit = a.VolumeSize ? a.VolumeSize : MaxVolumeSize;
         open();
         for (size_t i = 0; i < items.size(); ++i) {
@@ -399,7 +399,7 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
 
     const AnsiString scratch = Console::TempDir() + "\\zipvol-pack-" + IntToStr(Console::ProcessId());
     for (const TWrittenVolume& v : written) {
-        const AnsiString fault = ReadBack(v, scratch);
+        const AnsiString fault = ReadBack(v, password, scratch);
         if (!fault.empty()) {
             console.Err("zipvol: pack: " + Shown(v.Temp) + " does not read back: " + Shown(fault) + "; nothing replaced\n");
             return ZipVolSomeFailed;

@@ -17,6 +17,7 @@ struct TPackTarget {
     AnsiString ProductName;
     int VolumeCount = 0;  // 0: this zipvol knows no package and packs nothing
     AnsiString LogFileName;  // the installation log's name in UNINST, which no entry may take
+    AnsiString Password;     // the entries' password; empty: the one compiled in (ArchivePassword.h)
 };
 
 // Entries one volume can hold: the reader's lists grow in steps that end at this capacity.
@@ -33,6 +34,10 @@ bool PlanVolumes(const std::vector<TPackItem>& items, int volumes, std::vector<s
 
 // "1440K", "100M", "2G" or a number of bytes; false for anything else.
 bool ParseVolumeSize(const AnsiString& text, int64_t& size);
+
+// A number that no other pack gives its volumes: the system's randomness, the time and the
+// process, mixed (random_device alone is fixed on some older MinGW run-times).
+uint64_t NewSetId();
 
 // The command; args are those after "pack".
 int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, TZipVolConsole& console);

@@ -21,7 +21,7 @@ TPackTarget CompiledTarget() {
     auto description = std::make_unique<TPackageDescription>();
     CompiledPackage().SetVolumeCount(*description);
     CompiledPackage().SetValues(*description);
-    return {description->ProductName, description->VolumeCount, description->LogFileName};
+    return {description->ProductName, description->VolumeCount, description->LogFileName, AnsiString()};
 }
 
 }  // namespace

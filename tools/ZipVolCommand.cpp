@@ -4,6 +4,8 @@
 // line on the error stream.
 #include "tools/ZipVolCommand.h"
 
+#include "tools/ZipBuild.h"
+
 #include "platform/os/Console.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/DateUtils.h"
@@ -41,6 +43,9 @@ const char* const Help =
     "  zipvol list ARCHIVE [PATTERN...]\n"
     "  zipvol test ARCHIVE [-p PASSWORD] [PATTERN...]\n"
     "  zipvol extract ARCHIVE -d DIR [-p PASSWORD] [--overwrite always|never|prompt] [PATTERN...]\n"
+    "  zipvol build DESCRIPTION FOLDER OUTDIR [--platform windows|linux] [--stub SETUP]\n"
+    "               [--method " ZIPVOL_METHODS "]\n"
+    "  zipvol describe SETUP\n"
     "  zipvol --help\n"
     "\n"
     "pack     writes the data volumes of the package this zipvol was built with (named below)\n"
@@ -56,6 +61,16 @@ const char* const Help =
     "--volume-size SIZE   fill each volume up to SIZE bytes (K, M, G: KiB, MiB, GiB); the\n"
     "                     volumes that result must be as many as the package has\n"
     ZIPVOL_METHOD_HELP
+    "\n"
+    "build    makes a setup program from a package description file (see README.txt), with no\n"
+    "         compiler: OUTDIR/setup.exe (--platform linux: OUTDIR/setup) is the prebuilt\n"
+    "         setup program beside zipvol (or --stub SETUP) with the description appended,\n"
+    "         the volumes are packed from FOLDER as pack packs them (for the description's\n"
+    "         product, volume count and password; without Password one is made at random),\n"
+    "         and the documents of its [Documents] are copied as readme.txt and license.txt.\n"
+    "         A description with mistakes is refused, each mistake named; nothing is built.\n"
+    "describe prints the package description a built setup program carries, and checks\n"
+    "         the CRC-32 of everything appended to it\n"
     "\n"
     "list     size, packed size, method, date, CRC-32, encryption (E) and full name of every\n"
     "         entry, then the totals; a name marked ! holds a character that code page 1251\n"
@@ -382,6 +397,8 @@ int ZipVolMain(const std::vector<AnsiString>& args, TZipVolConsole& console, con
         return ZipVolPassed;
     }
     if (!args.empty() && args[0] == "pack") return ZipVolPack({args.begin() + 1, args.end()}, target, console);
+    if (!args.empty() && args[0] == "build") return ZipVolBuild({args.begin() + 1, args.end()}, console);
+    if (!args.empty() && args[0] == "describe") return ZipVolDescribe({args.begin() + 1, args.end()}, console);
     TCommandLine line;
     const AnsiString wrong = Parse(args, line);
     if (!wrong.empty()) {

@@ -53,8 +53,8 @@ std::string Arg(const AnsiString& path) {
 #define SEP "/"
 #endif
 
-const TPackTarget OneVolume{"VORN for Zat", 1, "vornforzat1_0.log"};
-const TPackTarget ThreeVolumes{"VORN for Zat", 3, "vornforzat1_0.log"};
+const TPackTarget OneVolume{"VORN for Zat", 1, "vornforzat1_0.log", ""};
+const TPackTarget ThreeVolumes{"VORN for Zat", 3, "vornforzat1_0.log", ""};
 
 int Pack(TConsole& c, const TPackTarget& target, const AnsiString& folder, const AnsiString& out,
          std::vector<AnsiString> more = {}) {

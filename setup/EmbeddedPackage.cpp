@@ -1,0 +1,55 @@
+// The embedded package: the appendix of the program's own file read and checked, its
+// description read with the description file's reader.
+#include "setup/EmbeddedPackage.h"
+
+#include "install/ArchivePassword.h"
+#include "platform/os/FileSystem.h"
+
+namespace {
+std::unique_ptr<TEmbeddedPackage>& Loaded() {
+    static std::unique_ptr<TEmbeddedPackage> package;
+    return package;
+}
+
+AnsiString DamagedMessage(const AnsiString& program) {
+    return "Файл программы установки \"" + program +
+           "\" поврежден или загружен не полностью: описание пакета в нем не читается.\r\n"
+           "Загрузите программу установки заново.";
+}
+}  // namespace
+
+bool LoadEmbeddedPackage(AnsiString& error) {
+    Loaded().reset();
+    const AnsiString program = StartupServices().ModuleFileName();
+    if (program.empty() || !FileExists(program)) return true;
+    auto embedded = std::make_unique<TEmbeddedPackage>();
+    embedded->ProgramFile = program;
+    try {
+        embedded->Appendix = ReadAppendixOfFile(program);
+    } catch (const EAppendixError&) {
+        error = DamagedMessage(program);
+        return false;
+    } catch (const std::exception&) {
+        return true;  // its own file unreadable: as a program without an appendix
+    }
+    if (!embedded->Appendix.Present) return true;
+    try {
+        const TAppendixItem& item = *embedded->Appendix.Find(DescriptionItem);
+        const std::string text = ReadAppendixItemOfFile(program, item, MaxDescriptionSize);
+        embedded->File = std::make_shared<const TPackageFile>(ReadPackageFile(text, program));
+    } catch (const std::exception&) {
+        error = DamagedMessage(program);
+        return false;
+    }
+    embedded->Package = MakePackage(embedded->File);
+    Loaded() = std::move(embedded);
+    return true;
+}
+
+const TEmbeddedPackage* EmbeddedPackage() { return Loaded().get(); }
+void ResetEmbeddedPackage() { Loaded().reset(); }
+
+AnsiString CurrentArchivePassword() {
+    const TEmbeddedPackage* e = EmbeddedPackage();
+    return e && !e->File->Password.empty() ? e->File->Password : AnsiString(ArchivePassword);
+}
