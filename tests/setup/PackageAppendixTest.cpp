@@ -4,63 +4,13 @@
 // program is damaged.
 #include "install/ArchivePassword.h"
 #include "setup/EmbeddedPackage.h"
+#include "tests/common/ProgramImages.h"
 #include "tests/setup/SetupFixture.h"
 #include "unzip/decode/Crc32.h"
 
 #include <cstring>
 
 namespace {
-
-void Put16(std::string& s, size_t at, uint16_t v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i) & 0xFF);
-}
-void Put64(std::string& s, size_t at, uint64_t v) {
-    Put32(s, at, static_cast<uint32_t>(v));
-    Put32(s, at + 4, static_cast<uint32_t>(v >> 32));
-}
-
-// A PE32 image as the linker lays it out: headers in 0x200 bytes, one section of 0x200.
-constexpr size_t PeAt = 0x40, OptionalAt = PeAt + 24, OptionalSize = 224, SecurityEntry = OptionalAt + 96 + 4 * 8;
-std::string MakePe() {
-    std::string pe(0x400, '\0');
-    pe[0] = 'M';
-    pe[1] = 'Z';
-    Put32(pe, 0x3C, PeAt);
-    std::memcpy(&pe[PeAt], "PE\0\0", 4);
-    Put16(pe, PeAt + 4, 0x14C);
-    Put16(pe, PeAt + 6, 1);
-    Put16(pe, PeAt + 20, OptionalSize);
-    Put16(pe, OptionalAt, 0x10B);
-    Put32(pe, OptionalAt + 60, 0x200);
-    Put32(pe, OptionalAt + 92, 16);
-    const size_t section = OptionalAt + OptionalSize;
-    std::memcpy(&pe[section], ".text", 5);
-    Put32(pe, section + 16, 0x200);
-    Put32(pe, section + 20, 0x200);
-    for (size_t i = 0x200; i < 0x400; ++i) pe[i] = static_cast<char>(0xC3);
-    return pe;
-}
-
-// A 64-bit ELF file: its header, one section of 16 bytes, the section headers last.
-std::string MakeElf() {
-    std::string elf(64 + 16 + 2 * 64, '\0');
-    std::memcpy(&elf[0], "\x7F" "ELF", 4);
-    elf[4] = 2;
-    elf[5] = 1;
-    Put64(elf, 0x28, 80);  // section headers
-    Put16(elf, 0x3A, 64);
-    Put16(elf, 0x3C, 2);
-    for (size_t i = 64; i < 80; ++i) elf[i] = 'x';
-    const size_t second = 80 + 64;
-    Put32(elf, second + 4, 1);
-    Put64(elf, second + 0x18, 64);
-    Put64(elf, second + 0x20, 16);
-    return elf;
-}
 
 using TItems = std::vector<std::pair<std::string, std::string>>;
 
@@ -75,14 +25,6 @@ std::string WithAppendix(const std::string& image, const TItems& items) {
     }
     return image + data +
            AppendixTail(directory, static_cast<int64_t>(image.size()), static_cast<int64_t>(data.size()));
-}
-
-// What signing does: zeros up to a multiple of 8, the certificate table, its directory entry.
-std::string Signed(std::string file) {
-    file.resize((file.size() + 7) / 8 * 8, '\0');
-    Put32(file, SecurityEntry, static_cast<uint32_t>(file.size()));
-    Put32(file, SecurityEntry + 4, 24);
-    return file + std::string(24, '\x30');
 }
 
 TAppendix Read(const std::string& file) {
@@ -190,23 +132,23 @@ TEST(PackageAppendix, DirectoryOutOfBoundsIsRefusedBeforeAnythingIsRead) {
     // Hand-made directories with a valid CRC, so that the checks behind the CRC show.
     auto withDirectory = [](const std::string& entries, uint32_t count, uint64_t itemsSize) {
         std::string dir(4, '\0');
-        Put32(dir, 0, count);
+        PutLe32(dir, 0, count);
         dir += entries;
         std::string trailer(AppendixTrailerSize, '\0');
         std::memcpy(&trailer[0], "VSETUPPK", 8);
-        Put32(trailer, 8, AppendixFormat);
-        Put32(trailer, 12, static_cast<uint32_t>(dir.size()));
-        Put64(trailer, 16, itemsSize + dir.size() + AppendixTrailerSize);
-        Put32(trailer, 24, Crc32(dir.data(), dir.size()));
-        Put32(trailer, 28, Crc32(trailer.data(), 28));
+        PutLe32(trailer, 8, AppendixFormat);
+        PutLe32(trailer, 12, static_cast<uint32_t>(dir.size()));
+        PutLe64(trailer, 16, itemsSize + dir.size() + AppendixTrailerSize);
+        PutLe32(trailer, 24, Crc32(dir.data(), dir.size()));
+        PutLe32(trailer, 28, Crc32(trailer.data(), 28));
         return MakePe() + std::string(itemsSize, 'd') + dir + trailer;
     };
     auto entry = [](const std::string& name, uint64_t offset, uint64_t size) {
         std::string e(1, static_cast<char>(name.size()));
         e += name;
         std::string numbers(20, '\0');
-        Put64(numbers, 0, offset);
-        Put64(numbers, 8, size);
+        PutLe64(numbers, 0, offset);
+        PutLe64(numbers, 8, size);
         return e + numbers;
     };
     struct Case {
@@ -235,8 +177,8 @@ TEST(PackageAppendix, DirectoryOutOfBoundsIsRefusedBeforeAnythingIsRead) {
     // A size larger than the file.
     std::string huge = WithAppendix(MakePe(), Items);
     const size_t trailer = huge.size() - AppendixTrailerSize;
-    Put64(huge, trailer + 16, 1ull << 40);
-    Put32(huge, trailer + 28, Crc32(huge.data() + trailer, 28));
+    PutLe64(huge, trailer + 16, 1ull << 40);
+    PutLe32(huge, trailer + 28, Crc32(huge.data() + trailer, 28));
     EXPECT_THROW(Read(huge), EAppendixError);
 }
 
