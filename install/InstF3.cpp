@@ -163,7 +163,9 @@ void TInstF3::FormShow(TObject*) {
     AnsiString abortMessage;
     for (int n = 1; n <= p.VolumeCount; ++n) {
         try {
-            UnZipper1->SetZipName(VolumeFileName(n));
+            const TVolumeSource volume = VolumeSource(n);
+            UnZipper1->SetZipName(volume.File);
+            UnZipper1->SetZipWindow(volume.Start, volume.Size);
             p.CurrentVolume = n;
             UnZipper1->UnZip();
         } catch (const std::exception& error) {
@@ -179,7 +181,10 @@ void TInstF3::FormShow(TObject*) {
 AnsiString TInstF3::ForeignVolumeMessage() const {
     const TPackageDescription& p = PackageDescription;
     std::vector<TVolumeMark> marks;
-    for (int n = 1; n <= p.VolumeCount; ++n) marks.push_back(ReadVolumeMark(VolumeFileName(n)));
+    for (int n = 1; n <= p.VolumeCount; ++n) {
+        const TVolumeSource volume = VolumeSource(n);
+        marks.push_back(ReadVolumeMark(volume.File, volume.Start, volume.Size));
+    }
     int copyOf = 0;
     const int n = ForeignVolume(marks, p.VolumeCount, copyOf);
     if (n == 0) return AnsiString();

@@ -54,15 +54,17 @@ std::optional<TSetMark> ParseSetMark(std::string_view s) {
     return mark;
 }
 
-std::optional<std::string> ReadArchiveComment(const AnsiString& path) {
+std::optional<std::string> ReadArchiveComment(const AnsiString& path, int64_t start, int64_t windowSize) {
     try {
         TFileStream file(path, fmOpenRead | fmShareDenyWrite);
-        const int64_t size = file.GetSize();
+        const int64_t fileSize = file.GetSize();
+        if (windowSize >= 0 && (start < 0 || start > fileSize || windowSize > fileSize - start)) return std::nullopt;
+        const int64_t size = windowSize >= 0 ? windowSize : fileSize;
         const auto record = static_cast<size_t>(EndCentralSize);
         if (size < static_cast<int64_t>(record)) return std::nullopt;
         const int64_t tail = std::min<int64_t>(size, record + kMaxComment);
         std::string bytes(static_cast<size_t>(tail), '\0');
-        file.Seek(size - tail, soFromBeginning);
+        file.Seek(start + size - tail, soFromBeginning);
         file.ReadBuffer(bytes.data(), static_cast<int32_t>(tail));
         // The end record whose comment reaches exactly to the end of the file, nearest the end.
         for (size_t at = bytes.size() - record + 1; at-- > 0;) {
@@ -76,9 +78,9 @@ std::optional<std::string> ReadArchiveComment(const AnsiString& path) {
     return std::nullopt;
 }
 
-TVolumeMark ReadVolumeMark(const AnsiString& path) {
+TVolumeMark ReadVolumeMark(const AnsiString& path, int64_t start, int64_t size) {
     TVolumeMark result;
-    if (const std::optional<std::string> comment = ReadArchiveComment(path)) {
+    if (const std::optional<std::string> comment = ReadArchiveComment(path, start, size)) {
         result.Read = true;
         result.Mark = ParseSetMark(*comment);
     }

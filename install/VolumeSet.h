@@ -27,8 +27,9 @@ std::string ComposeSetMark(const TSetMark& mark);
 std::optional<TSetMark> ParseSetMark(std::string_view comment);
 
 // The archive comment of the volume file, read from its end record; nothing when the file
-// cannot be read or has no end record there (the extraction then reports it as ever).
-std::optional<std::string> ReadArchiveComment(const AnsiString& path);
+// cannot be read or has no end record there (the extraction then reports it as ever). With
+// size 0 or more the volume is the part of the file from start on (carried by the program).
+std::optional<std::string> ReadArchiveComment(const AnsiString& path, int64_t start = 0, int64_t size = -1);
 
 // What the run knows of one volume before extracting it: whether its end could be read, and
 // its mark if its comment is one.
@@ -36,7 +37,7 @@ struct TVolumeMark {
     bool Read = false;
     std::optional<TSetMark> Mark;
 };
-TVolumeMark ReadVolumeMark(const AnsiString& path);
+TVolumeMark ReadVolumeMark(const AnsiString& path, int64_t start = 0, int64_t size = -1);
 
 // Which of the set's volumes (marks[0] is volume 1) does not belong to the others: 0 when all
 // do, or when no volume has a mark. The first volume with a mark is the reference: a volume

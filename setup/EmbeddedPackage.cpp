@@ -3,6 +3,7 @@
 #include "setup/EmbeddedPackage.h"
 
 #include "install/ArchivePassword.h"
+#include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 
 namespace {
@@ -53,3 +54,51 @@ AnsiString CurrentArchivePassword() {
     const TEmbeddedPackage* e = EmbeddedPackage();
     return e && !e->File->Password.empty() ? e->File->Password : AnsiString(ArchivePassword);
 }
+
+namespace {
+// A document larger than this is not one the viewer should load.
+constexpr int64_t MaxDocumentSize = 16 << 20;
+}  // namespace
+
+bool CarriesVolumes() {
+    const TEmbeddedPackage* e = EmbeddedPackage();
+    return e && e->Appendix.Find(VolumeItemName(1));
+}
+
+TVolumeSource VolumeSource(int n) {
+    if (CarriesVolumes()) {
+        const TEmbeddedPackage& e = *EmbeddedPackage();
+        if (const TAppendixItem* item = e.Appendix.Find(VolumeItemName(n))) return {e.ProgramFile, item->Offset, item->Size};
+        return {e.ProgramFile, 0, 0};  // not carried: no volume
+    }
+    return {VolumeFileName(n), 0, -1};
+}
+
+bool VolumeAvailable(int n) {
+    if (CarriesVolumes()) return EmbeddedPackage()->Appendix.Find(VolumeItemName(n)) != nullptr;
+    return FileExists(VolumeFileName(n));
+}
+
+bool DocumentAvailable(const AnsiString& name) {
+    if (CarriesVolumes()) return EmbeddedPackage()->Appendix.Find(name) != nullptr;
+    return FileExists(PackageDescription.StartDir + "\\" + name);
+}
+
+std::string ReadDocument(const AnsiString& name) {
+    if (CarriesVolumes()) {
+        const TEmbeddedPackage& e = *EmbeddedPackage();
+        const TAppendixItem* item = e.Appendix.Find(name);
+        if (!item) throw EFOpenError("Cannot open file \"" + name + "\".");
+        try {
+            return ReadAppendixItemOfFile(e.ProgramFile, *item, MaxDocumentSize);
+        } catch (const EAppendixError&) {
+            throw EReadError("Файл " + name + " в программе установки \"" + e.ProgramFile + "\" поврежден.");
+        }
+    }
+    TFileStream file(PackageDescription.StartDir + "\\" + name, fmOpenRead | fmShareDenyWrite);
+    std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
+    if (!bytes.empty()) file.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+}
+
+bool SettingsBesideAllowed() { return !CarriesVolumes() || EmbeddedPackage()->File->SettingsBeside; }

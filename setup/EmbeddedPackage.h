@@ -26,3 +26,23 @@ void ResetEmbeddedPackage();
 
 // The password of the volumes: the embedded description's, else the compiled-in one.
 AnsiString CurrentArchivePassword();
+
+// Where data volume n is read from: the file beside the program (VolumeFileName), or the
+// part of the program's own file that holds it.
+struct TVolumeSource {
+    AnsiString File;
+    int64_t Start = 0;
+    int64_t Size = -1;  // -1: the whole file
+};
+// True when the program carries its data volumes (a single file to download). It then takes
+// neither volumes nor documents from beside it, and reads a settings file beside it only when
+// its description says so (SettingsBeside).
+bool CarriesVolumes();
+TVolumeSource VolumeSource(int n);
+bool VolumeAvailable(int n);
+// The documents, "readme.txt" and "license.txt": carried by the program, or beside it.
+bool DocumentAvailable(const AnsiString& name);
+// Its bytes; raises when it cannot be read (a carried one whose CRC-32 is wrong too).
+std::string ReadDocument(const AnsiString& name);
+// Whether the settings file beside the program is read.
+bool SettingsBesideAllowed();

@@ -165,7 +165,7 @@ void TInstF1::FormCreate(TObject*) {
         return;
     }
     for (int n = 1; n <= p.VolumeCount; ++n) {
-        if (!FileExists(VolumeFileName(n))) {
+        if (!VolumeAvailable(n)) {
             MessageDlg("Не найден файл " + VolumeDisplayName(n) + ".\r\n" + "Выполнить установку " +
                            p.ProductNounGenitive + " " + p.ProductName + " невозможно.",
                        mtError, mbOK);
@@ -182,7 +182,7 @@ void TInstF1::FinishCreation() {
     Label2->SetCaption(Label1->Caption());
 
     try {
-        const TDateTime date = FileLastWriteTime(VolumeFileName(1));
+        const TDateTime date = FileLastWriteTime(VolumeSource(1).File);
         if (date == 0) throw EInOutError("no date");
         Label6->SetCaption("Версия " + p.Version + " от " + FormatDateDdMmYyyy(date));
     } catch (const std::exception&) {
@@ -192,11 +192,11 @@ void TInstF1::FinishCreation() {
     Button2->SetCaption("Описание " + p.ProductNounGenitive);
     p.RunCaption = "Установка " + p.ProductName;
 
-    if (!FileExists(p.StartDir + "\\readme.txt")) {
+    if (!DocumentAvailable("readme.txt")) {
         Button2->SetVisible(false);
         Button3->SetLeft(Button2->Left());
     }
-    if (!FileExists(p.StartDir + "\\license.txt")) Button3->SetVisible(false);
+    if (!DocumentAvailable("license.txt")) Button3->SetVisible(false);
 
     Application->CreateForm(InstF2);
     Application->CreateForm(InstF3);

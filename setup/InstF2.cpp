@@ -3,6 +3,7 @@
 
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/Classes.h"
+#include "setup/EmbeddedPackage.h"
 #include "setup/PackageDescription.h"
 
 TInstF2* InstF2 = nullptr;
@@ -75,20 +76,21 @@ TInstF2::TInstF2() {
 
 void TInstF2::ShowDocument(int kind) {
     const TPackageDescription& p = PackageDescription;
-    AnsiString file;
+    AnsiString name;
     if (kind == 1) {
         SetCaption("Описание " + p.ProductNounGenitive + " [файл readme.txt]");
-        file = p.StartDir + "\\readme.txt";
+        name = "readme.txt";
     } else if (kind == 2) {
         SetCaption("Лицензионное соглашение [файл license.txt]");
-        file = p.StartDir + "\\license.txt";
+        name = "license.txt";
     } else {
         return;
     }
-    if (!FileExists(file)) return;
+    // Beside the program, or carried in it (EmbeddedPackage.h).
+    if (!DocumentAvailable(name)) return;
     Memo1->Clear();
     TStringList lines;
-    lines.LoadFromFile(file);
+    lines.SetText(ReadDocument(name));
     for (const AnsiString& line : JoinParagraphs(lines.Lines)) Memo1->Add(line);
     ShowModal();
 }

@@ -87,7 +87,7 @@ void ReadSettings() {
     // A program that cannot name its own file has no settings file (not ".ini" of the current folder).
     const AnsiString module = StartupServices().ModuleFileName();
     const AnsiString fileName = ChangeFileExt(module, ".ini");
-    if (module.empty() || !FileExists(fileName)) return;
+    if (module.empty() || !FileExists(fileName) || !SettingsBesideAllowed()) return;
     try {
         const TIniFile ini(fileName);
         Settings.InstallDir = ini.ReadString("Main", "InstallDir", "");
@@ -171,7 +171,12 @@ AnsiString VolumeFileName(int n) {
     return PackageDescription.StartDir + "\\" + PackageDescription.DataFileName + VolumeSuffix(n);
 }
 
-AnsiString VolumeDisplayName(int n) { return PackageDescription.DataFileName + VolumeSuffix(n); }
+AnsiString VolumeDisplayName(int n) {
+    // A volume the program carries is a part of the program's own file: its name is the one
+    // the user can find.
+    if (CarriesVolumes()) return ExtractFileName(VolumeSource(n).File);
+    return PackageDescription.DataFileName + VolumeSuffix(n);
+}
 
 namespace {
 const TPackage*& PackageOverride() {

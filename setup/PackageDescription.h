@@ -177,6 +177,7 @@ void ReadSettings();
 AnsiString VolumeSuffix(int n);
 AnsiString ExpandInstallDir(const AnsiString& text);
 AnsiString ExpandStartDir(const AnsiString& text);
-// The path of data volume n, and its name as messages give it (without folder).
+// The path of data volume n beside the program, and its name as messages give it (without
+// folder; the program's own name for a volume it carries, EmbeddedPackage.h).
 AnsiString VolumeFileName(int n);
 AnsiString VolumeDisplayName(int n);

@@ -24,6 +24,7 @@ struct TKey {
     int32_t TPackageDescription::*Number = nullptr;
     bool TPackageDescription::*Flag = nullptr;
     int32_t Min = 0, Max = 0;  // of a number
+    bool TPackageFile::*OwnFlag = nullptr;
 };
 
 using D = TPackageDescription;
@@ -47,6 +48,7 @@ const std::vector<TSectionKeys>& ValueSections() {
              {"GroupSubdir", true, &D::GroupSubdir},
              {"VolumeCount", false, nullptr, nullptr, nullptr, &D::VolumeCount, nullptr, 1, 999},
              {"Password", false, nullptr, nullptr, &TPackageFile::Password},
+             {"SettingsBeside", false, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, &TPackageFile::SettingsBeside},
              {"PreviousVersionDir", false, &D::PreviousVersionDir},
              {"PreviousVersionMessage", false, &D::PreviousVersionMessage},
              {"MissingBaseMessage", false, &D::MissingBaseMessage},
@@ -447,11 +449,13 @@ TPackageFile ReadPackageFile(const std::string& bytes, const AnsiString& fileNam
                 else
                     d.*key.Number = n;
             }
-            if (key.Flag) {
+            if (key.Flag || key.OwnFlag) {
                 if (v.Value != "0" && v.Value != "1")
                     reader.Error(v.Line, section.Name, key.Name, "expected 0 or 1, found \"" + v.Value + "\"");
-                else
+                else if (key.Flag)
                     d.*key.Flag = v.Value == "1";
+                else
+                    file.*key.OwnFlag = v.Value == "1";
             }
         }
     }
@@ -562,6 +566,7 @@ AnsiString WritePackageFile(const TPackageFile& file, bool withDocuments) {
             if (key.Own) line(key.Name, file.*key.Own);
             if (key.Number) line(key.Name, IntToStr(d.*key.Number));
             if (key.Flag) line(key.Name, d.*key.Flag ? "1" : "0");
+            if (key.OwnFlag) line(key.Name, file.*key.OwnFlag ? "1" : "0");
         }
         out += "\r\n";
     }

@@ -25,6 +25,9 @@ struct TPackageFile {
     TPackageDescription Values;
     // The volumes' password; empty in a package maker's file means that zipvol build makes one.
     AnsiString Password;
+    // A program that carries its volumes reads a settings file beside it only when this is
+    // set (a file that merely lies in a downloads folder is no administrator's choice).
+    bool SettingsBeside = false;
     // The documents the builder ships as readme.txt and license.txt: files named relative to
     // the description's folder; empty, none. Not part of an embedded description.
     AnsiString Readme, License;

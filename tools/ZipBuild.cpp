@@ -4,6 +4,7 @@
 // reads the new program's description back, and only then puts the program in place.
 #include "tools/ZipBuild.h"
 
+#include "platform/os/Console.h"
 #include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
@@ -40,6 +41,7 @@ AnsiString SystemSeparators(AnsiString path) {
 struct TBuildArgs {
     AnsiString Description, Folder, OutDir, Stub;
     bool Windows = true;
+    bool SingleFile = false;
     AnsiString Method;
 };
 
@@ -52,6 +54,8 @@ AnsiString Parse(const std::vector<AnsiString>& args, TBuildArgs& a) {
             if (!hasValue || (args[i + 1] != "windows" && args[i + 1] != "linux"))
                 return "--platform needs windows or linux";
             a.Windows = args[++i] == "windows";
+        } else if (arg == "--single-file") {
+            a.SingleFile = true;
         } else if (arg == "--stub") {
             if (!hasValue) return "--stub needs the setup program to build from";
             a.Stub = SystemSeparators(args[++i]);
@@ -133,6 +137,41 @@ std::string StubImage(const std::string& stub, bool windows, AnsiString& problem
     return image;
 }
 
+// One item of the appendix: bytes in memory, or a file copied in.
+struct TItemSource {
+    std::string Name;
+    std::string Bytes;
+    AnsiString File;
+};
+
+// Appends the items to `out` after the image, with their CRCs, and the tail.
+void WriteItems(TFileStream& out, const std::string& image, const std::vector<TItemSource>& sources) {
+    constexpr int32_t Chunk = 1 << 20;
+    std::vector<TAppendixItem> items;
+    int64_t offset = 0;
+    std::unique_ptr<char[]> buffer(new char[Chunk]);
+    out.WriteBuffer(image.data(), static_cast<int32_t>(image.size()));
+    for (const TItemSource& source : sources) {
+        uint32_t crc = CrcInitial;
+        int64_t size = 0;
+        if (source.File.empty()) {
+            out.WriteBuffer(source.Bytes.data(), static_cast<int32_t>(source.Bytes.size()));
+            crc = UpdateCrc32(crc, source.Bytes.data(), source.Bytes.size());
+            size = static_cast<int64_t>(source.Bytes.size());
+        } else {
+            TFileStream in(source.File, fmOpenRead | fmShareDenyWrite);
+            for (int32_t got; (got = in.Read(buffer.get(), Chunk)) > 0; size += got) {
+                out.WriteBuffer(buffer.get(), got);
+                crc = UpdateCrc32(crc, buffer.get(), static_cast<size_t>(got));
+            }
+        }
+        items.push_back({source.Name, offset, size, ~crc});
+        offset += size;
+    }
+    const std::string tail = AppendixTail(items, static_cast<int64_t>(image.size()), offset);
+    out.WriteBuffer(tail.data(), static_cast<int32_t>(tail.size()));
+}
+
 int Refuse(TZipVolConsole& console, const AnsiString& text) {
     console.Err("zipvol: build: " + Shown(text) + "\n");
     return ZipVolUnreadable;
@@ -185,59 +224,81 @@ int ZipVolBuild(const std::vector<AnsiString>& args, TZipVolConsole& console) {
     if (!ForceDirectories(a.OutDir)) return Refuse(console, a.OutDir + ": cannot be created: " + LastErrorMessage());
     const AnsiString program = a.OutDir + "\\" + (a.Windows ? "setup.exe" : "setup");
     const AnsiString fresh = program + ".new";
-    struct TFresh {
-        AnsiString Path;
-        ~TFresh() {
-            if (!Path.empty()) DeleteFile(Path);
+    // A single file's volumes are packed into a scratch folder of OUTDIR and carried from there.
+    const AnsiString volumes =
+        a.SingleFile ? a.OutDir + "\\zipvol-build-" + IntToStr(static_cast<int64_t>(Console::ProcessId())) : a.OutDir;
+    struct TCleanup {
+        AnsiString Fresh, Scratch;
+        ~TCleanup() {
+            if (!Fresh.empty()) DeleteFile(Fresh);
+            if (!Scratch.empty()) RemoveTree(Scratch);
         }
-    } cleanup{fresh};
-    try {
-        const std::vector<TAppendixItem> items = {
-            {DescriptionItem, 0, static_cast<int64_t>(embedded.size()), Crc32(embedded.data(), embedded.size())}};
-        const std::string tail =
-            AppendixTail(items, static_cast<int64_t>(image.size()), static_cast<int64_t>(embedded.size()));
-        TFileStream out(fresh, fmCreate);
-        out.WriteBuffer(image.data(), static_cast<int32_t>(image.size()));
-        out.WriteBuffer(embedded.data(), static_cast<int32_t>(embedded.size()));
-        out.WriteBuffer(tail.data(), static_cast<int32_t>(tail.size()));
-        out.FlushToDisk();
-        out.Close();
-        // Read back as the setup program's start reads it.
-        const TAppendix back = ReadAppendixOfFile(fresh);
-        const TAppendixItem* item = back.Present ? back.Find(DescriptionItem) : nullptr;
-        if (!item || WritePackageFile(ReadPackageFile(ReadAppendixItemOfFile(fresh, *item, MaxDescriptionSize), fresh),
-                                      false) != embedded)
-            return Refuse(console, "nothing replaced: " + fresh + " does not read back as written");
-    } catch (const Exception& e) {
-        return Refuse(console, "nothing replaced: cannot write " + fresh + ": " + e.Message);
-    }
+    } cleanup{fresh, a.SingleFile ? volumes : AnsiString()};
 
     // The volumes, as pack makes them, with this package's count, log and password.
     TPackTarget target{description.Values.ProductName, description.Values.VolumeCount, description.Values.LogFileName,
                        description.Password};
-    std::vector<AnsiString> packArgs = {a.Folder, a.OutDir};
+    std::vector<AnsiString> packArgs = {a.Folder, volumes};
     if (!a.Method.empty()) packArgs.insert(packArgs.end(), {"--method", a.Method});
-    const int packed = ZipVolPack(packArgs, target, console);
-    if (packed != ZipVolPassed) {
-        console.Err("zipvol: build: " + Shown(program) + " not written, since the volumes were not\n");
+    // Beside the program they are written last (pack puts them in place only when whole);
+    // carried, first.
+    auto pack = [&] {
+        const int packed = ZipVolPack(packArgs, target, console);
+        if (packed != ZipVolPassed) console.Err("zipvol: build: " + Shown(program) + " not written, since the volumes were not\n");
         return packed;
+    };
+    std::vector<TItemSource> sources = {{DescriptionItem, embedded, AnsiString()}};
+    if (a.SingleFile) {
+        if (const int packed = pack(); packed != ZipVolPassed) return packed;
+        for (int n = 1; n <= description.Values.VolumeCount; ++n)
+            sources.push_back({VolumeItemName(n), std::string(),
+                               volumes + "\\setup.dat" + (n == 1 ? AnsiString() : IntToStr(n))});
+        for (const TDocument& d : documents) sources.push_back({std::string(d.Name), std::string(), d.From});
     }
+    try {
+        TFileStream out(fresh, fmCreate);
+        WriteItems(out, image, sources);
+        out.FlushToDisk();
+        out.Close();
+        // Read back as the setup program's start reads it, and every carried item's CRC-32.
+        const TAppendix back = ReadAppendixOfFile(fresh);
+        const TAppendixItem* item = back.Present ? back.Find(DescriptionItem) : nullptr;
+        bool whole = item && back.Items.size() == sources.size() &&
+                     WritePackageFile(ReadPackageFile(ReadAppendixItemOfFile(fresh, *item, MaxDescriptionSize), fresh),
+                                      false) == embedded;
+        for (const TAppendixItem& i : back.Items) {
+            if (!whole) break;
+            ReadAppendixItemOfFile(fresh, i, i.Size);
+        }
+        if (!whole) return Refuse(console, "nothing replaced: " + fresh + " does not read back as written");
+    } catch (const EWriteError& e) {
+        return Refuse(console, "nothing replaced: cannot write " + fresh + ": " + e.Message + " (" + LastErrorMessage() + ")");
+    } catch (const Exception& e) {
+        return Refuse(console, "nothing replaced: " + fresh + ": " + e.Message);
+    }
+    if (!a.SingleFile)
+        if (const int packed = pack(); packed != ZipVolPassed) return packed;
 
     if (!ReplaceFile(fresh, program))
         return Refuse(console, program + ": cannot be replaced: " + LastErrorMessage() +
-                                   "; the volumes are new and do not fit the old program: build again");
-    cleanup.Path.clear();
+                                   (a.SingleFile ? AnsiString() : AnsiString("; the volumes are new and do not fit the old program: build again")));
+    cleanup.Fresh.clear();
     if (!a.Windows && !FileMakeExecutable(program)) return Refuse(console, program + ": cannot be made runnable");
-    for (const TDocument& d : documents)
-        if (!CopyFile(d.From, a.OutDir + "\\" + d.Name, false))
-            return Refuse(console, d.From + ": cannot be copied to " + a.OutDir + ": " + LastErrorMessage());
+    if (!a.SingleFile)
+        for (const TDocument& d : documents)
+            if (!CopyFile(d.From, a.OutDir + "\\" + d.Name, false))
+                return Refuse(console, d.From + ": cannot be copied to " + a.OutDir + ": " + LastErrorMessage());
 
-    console.Out(Format("%-12s %12s bytes  the program (%s bytes) and its package description (%s bytes)\n",
-                       ExtractFileName(program), IntToStr(FileSizeOf(program)),
-                       IntToStr(static_cast<int64_t>(image.size())), IntToStr(static_cast<int64_t>(embedded.size()))));
-    for (const TDocument& d : documents) console.Out(Format("%-12s from %s\n", AnsiString(d.Name), Shown(d.From)));
+    const int64_t programSize = FileSizeOf(program);
+    console.Out(Format("%-12s %12s bytes  the program (%s bytes), its package description (%s bytes)%s\n",
+                       ExtractFileName(program), IntToStr(programSize), IntToStr(static_cast<int64_t>(image.size())),
+                       IntToStr(static_cast<int64_t>(embedded.size())),
+                       a.SingleFile ? AnsiString(", its volumes and documents") : AnsiString()));
+    for (const TDocument& d : documents)
+        console.Out(Format("%-12s from %s%s\n", AnsiString(d.Name), Shown(d.From), a.SingleFile ? AnsiString(", carried") : AnsiString()));
     console.Out("Built " + description.Values.ProductName + " in " + Shown(a.OutDir) + " for " +
-                (a.Windows ? "Windows" : "Linux") + (madePassword ? "; the volumes' password was made at random.\n" : ".\n"));
+                (a.Windows ? "Windows" : "Linux") + (a.SingleFile ? ", as one file" : "") +
+                (madePassword ? "; the volumes' password was made at random.\n" : ".\n"));
     return ZipVolPassed;
 }
 

@@ -93,9 +93,37 @@ int64_t TS_BufferStream::Seek(int64_t offset, int origin) {
     return target;
 }
 
-TLFNFileStream::TLFNFileStream(const AnsiString& fileName, uint16_t mode)
+int32_t TStreamWindow::Read(void* buffer, int32_t count) {
+    if (count <= 0 || FPosition >= FSize) return 0;
+    const int32_t wanted = static_cast<int32_t>(std::min<int64_t>(count, FSize - FPosition));
+    if (FInner.Seek(FStart + FPosition, soFromBeginning) != FStart + FPosition) return 0;
+    const int32_t got = FInner.Read(buffer, wanted);
+    if (got > 0) FPosition += got;
+    return got;
+}
+
+int32_t TStreamWindow::Write(const void*, int32_t) { throw EWriteError("Stream write error"); }
+
+int64_t TStreamWindow::Seek(int64_t offset, int origin) {
+    int64_t target = 0;
+    switch (origin) {
+        case soFromBeginning: target = offset; break;
+        case soFromCurrent: target = FPosition + offset; break;
+        case soFromEnd: target = FSize + offset; break;
+        default: throw EStreamError(Format("Invalid seek origin (%d)", origin));
+    }
+    if (target < 0) return -1;
+    FPosition = target;
+    return target;
+}
+
+TLFNFileStream::TLFNFileStream(const AnsiString& fileName, uint16_t mode, int64_t windowStart, int64_t windowSize)
     : TS_BufferStream(nullptr), FFileStream(std::make_unique<TFileStream>(fileName, mode)) {
     FInner = FFileStream.get();
+    if (windowSize >= 0) {
+        FWindow = std::make_unique<TStreamWindow>(*FFileStream, windowStart, windowSize);
+        FInner = FWindow.get();
+    }
 }
 
 TLFNFileStream::~TLFNFileStream() {

@@ -47,13 +47,32 @@ private:
     bool FFlushFailed = false;
 };
 
+// A part of another stream seen as a whole one, for reading: position 0 is `start`, the end
+// is start + size. An archive carried inside another file (a setup program that carries its
+// volumes) is read through one, so that the archive's own offsets, which count from its own
+// start, hold; no read or seek reaches outside the part.
+class TStreamWindow : public TStream {
+public:
+    TStreamWindow(TStream& inner, int64_t start, int64_t size) : FInner(inner), FStart(start), FSize(size) {}
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;  // raises EWriteError
+    // A position before the start gives -1, as the file's seek does; one beyond the end is
+    // kept (reads there give nothing).
+    int64_t Seek(int64_t offset, int origin) override;
+
+private:
+    TStream& FInner;
+    int64_t FStart, FSize, FPosition = 0;
+};
+
 // A buffered stream over a file that it opens and owns.
 class TLFNFileStream : public TS_BufferStream {
 public:
     // Mode as for TFileStream: fmCreate for output files, fmOpenRead | fmShareDenyWrite for
     // an archive opened by name, fmOpenRead for the other volumes of a set. The file stream's
-    // error propagates and nothing is left open.
-    TLFNFileStream(const AnsiString& fileName, uint16_t mode);
+    // error propagates and nothing is left open. With windowSize 0 or more only that part of
+    // the file from windowStart on is read (TStreamWindow).
+    TLFNFileStream(const AnsiString& fileName, uint16_t mode, int64_t windowStart = 0, int64_t windowSize = -1);
     ~TLFNFileStream() override;
 
     intptr_t Handle() const { return FFileStream->Handle(); }
@@ -66,4 +85,5 @@ public:
 
 private:
     std::unique_ptr<TFileStream> FFileStream;
+    std::unique_ptr<TStreamWindow> FWindow;
 };

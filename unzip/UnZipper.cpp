@@ -16,6 +16,17 @@ void TUnZipper::Loaded() {
     if (!OnGetNextDisk) OnGetNextDisk = TDefaultNextDisk{this};
 }
 
+void TUnZipper::SetZipWindow(int64_t start, int64_t size) {
+    if (start == FWindowStart && size == FWindowSize) return;
+    FWindowStart = start;
+    FWindowSize = size;
+    ReleaseDirectory();
+    FZipFileDate = 0;
+    FEndCentral.Clear();
+    FZipStream.reset();
+    FRebuiltDirectory = false;
+}
+
 void TUnZipper::SetZipName(const AnsiString& value) {
     if (AnsiSameText(value, FZipName)) return;
     AnsiString name = value;

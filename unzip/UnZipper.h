@@ -79,6 +79,10 @@ public:
     // A name equal to the current one ignoring case keeps the directory; one ending in "?"
     // asks for the file (EUserCanceled when cancelled); any other drops the directory.
     virtual void SetZipName(const AnsiString& value);
+    // Reads the archive from the part of ZipName's file that starts at `start` and holds
+    // `size` bytes (an archive carried inside a setup program); size -1: the whole file.
+    // A change drops the directory read before. Such an archive must be a single volume.
+    void SetZipWindow(int64_t start, int64_t size);
     const AnsiString& DestDir() const { return FDestDir; }
     // "?" asks for the folder; a trailing backslash is removed.
     void SetDestDir(const AnsiString& value);
@@ -200,6 +204,7 @@ private:
     bool DataGoesOn() const;
 
     AnsiString FZipName;
+    int64_t FWindowStart = 0, FWindowSize = -1;
     AnsiString FDestDir;
     AnsiString FRootDir;
     TStringList FFilesList;

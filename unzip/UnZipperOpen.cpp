@@ -14,7 +14,8 @@
 #include <vector>
 
 void TUnZipper::OpenZip() {
-    if (!FZipStream) FZipStream = std::make_unique<TLFNFileStream>(FZipName, fmOpenRead | fmShareDenyWrite);
+    if (!FZipStream)
+        FZipStream = std::make_unique<TLFNFileStream>(FZipName, fmOpenRead | fmShareDenyWrite, FWindowStart, FWindowSize);
     if (FMasterList && (FExtracting || FZipStream->LastWriteTime() == FZipFileDate)) return;
     ReadZipDirectory();
 }
@@ -161,7 +162,8 @@ bool TUnZipper::RebuildDirectory() {
     FRebuiltDirectory = true;
     ReleaseDirectory();
     TLFNFileStream& zip = *FZipStream;
-    zip.SetPosition(ExtractFileExt(FZipName) == ".EXE" ? RebuildScanStart : 0);
+    // A self-extractor's program comes first; an archive read through a window starts at 0.
+    zip.SetPosition(FWindowSize < 0 && ExtractFileExt(FZipName) == ".EXE" ? RebuildScanStart : 0);
 
     uint32_t window = 0;  // the last four bytes read, the newest in the high byte
     uint32_t passed = 0;
@@ -287,6 +289,8 @@ bool TUnZipper::LabelMatches(int N) {
 }
 
 TLFNFileStream* TUnZipper::LoadDisk(int N) {
+    // An archive inside another file has no other volumes to ask for.
+    if (FWindowSize >= 0) throw EBadZipFile("Not a valid zip file!");
     FZipStream.reset();
     AnsiString fileName = FZipName;
     for (;;) {

@@ -192,6 +192,12 @@ protected:
     std::string Description() const {
         return ReadFileBytes(SourcePath("setup/packages/VornAssociations.ini"));
     }
+    // The setup window created and shown without a volume beside it.
+    TInstF1& StartAndShowCarried() {
+        TInstF1& f = StartSetup();
+        f.Show();
+        return f;
+    }
 };
 
 TEST_F(EmbeddedStartTest, TheWindowShowsTheEmbeddedPackage) {
@@ -234,4 +240,46 @@ TEST_F(EmbeddedStartTest, ADamagedProgramSaysSoAndEnds) {
         Application->DestroyForms();
         InstF1 = nullptr;
     }
+}
+
+TEST_F(EmbeddedStartTest, AProgramThatCarriesItsVolumesReadsNothingBesideIt) {
+    // Beside it, as a downloads folder may hold them: a settings file, documents, no volume.
+    WriteSettings("[Main]\r\nInstallDir=C:\\Beside\r\n");
+    WriteFileBytes(Dist() + "\\readme.txt", "beside\r\n");
+    WriteFileBytes(Dist() + "\\license.txt", "beside\r\n");
+    for (const bool settingsBeside : {false, true}) {
+        SCOPED_TRACE(settingsBeside ? "SettingsBeside=1" : "SettingsBeside=0");
+        const std::string description =
+            Description() + "[Package]\r\nSettingsBeside=" + (settingsBeside ? "1" : "0") + "\r\n";
+        WriteFileBytes(Module, WithAppendix(MakePe(), {{DescriptionItem, description},
+                                                       {VolumeItemName(1), "PK-volume"},
+                                                       {ReadmeItem, "carried\r\n"}}));
+        TInstF1& f = StartAndShowCarried();
+        EXPECT_TRUE(Driver->Boxes.empty());  // no setup.dat beside, and none missed
+        EXPECT_TRUE(CarriesVolumes());
+        EXPECT_EQ(VolumeSource(1).File, Module);
+        EXPECT_EQ(VolumeSource(1).Start, 0x400 + static_cast<int64_t>(description.size()));
+        EXPECT_EQ(VolumeSource(1).Size, 9);
+        EXPECT_EQ(VolumeDisplayName(1), "setup.exe");
+        EXPECT_EQ(f.Edit1->Text() == "C:\\Beside", settingsBeside);
+        EXPECT_TRUE(f.Button2->Visible());
+        EXPECT_FALSE(f.Button3->Visible());  // the licence beside is not its own
+        Driver->OnModal([](TForm& viewer) { TTestDriver::PressKey(viewer, vkReturn); });
+        TTestDriver::Click(*f.Button2);
+        EXPECT_EQ(InstF2->Memo1->Lines(), std::vector<AnsiString>{"carried"});
+        Application->DestroyForms();
+        InstF1 = nullptr;
+        InstF2 = nullptr;
+        InstF3 = nullptr;
+        InstF4 = nullptr;
+    }
+    // A program that carries only its description reads volumes, documents and settings
+    // beside it, as every program did before.
+    WriteFileBytes(Module, WithAppendix(MakePe(), {{DescriptionItem, Description()}}));
+    TInstF1& f = StartAndShow();
+    EXPECT_FALSE(CarriesVolumes());
+    EXPECT_EQ(VolumeSource(1).File, Dist() + "\\setup.dat");
+    EXPECT_EQ(VolumeSource(1).Size, -1);
+    EXPECT_EQ(f.Edit1->Text(), "C:\\Beside");
+    EXPECT_TRUE(f.Button3->Visible());
 }

@@ -180,3 +180,31 @@ TEST_F(ZipBuildTest, DescribeNamesADamagedProgram) {
         EXPECT_NE(Console.ErrText.find(c.message), std::string::npos) << c.what << ": " << Console.ErrText;
     }
 }
+
+TEST_F(ZipBuildTest, ASingleFileCarriesItsVolumesAndDocuments) {
+    ASSERT_EQ(Build(Dir / "tiny.ini", Dir / "stub.exe", {"--single-file"}), ZipVolPassed) << Console.ErrText;
+    // Nothing beside it, no scratch folder left.
+    EXPECT_EQ(OutFiles(), std::vector<AnsiString>{"setup.exe"});
+    const TAppendix a = ReadAppendixOfFile(Dir / "out\\setup.exe");
+    ASSERT_TRUE(a.Present);
+    std::vector<std::string> names;
+    for (const TAppendixItem& item : a.Items) names.push_back(item.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"description", "volume1", "volume2", "readme.txt"}));
+    EXPECT_EQ(ReadAppendixItemOfFile(Dir / "out\\setup.exe", *a.Find(ReadmeItem), 100), "readme\r\n");
+    // Each carried volume is the archive pack writes: cut out, it tests with the password.
+    for (int n = 1; n <= 2; ++n) {
+        const TAppendixItem& volume = *a.Find(VolumeItemName(n));
+        const std::string bytes = ReadAppendixItemOfFile(Dir / "out\\setup.exe", volume, volume.Size);
+        EXPECT_EQ(bytes.substr(0, 2), "PK");
+        WriteFileBytes(Dir / "cut.zip", bytes);
+        EXPECT_EQ(Run({"test", Arg(Dir / "cut.zip"), "-p", "secret12"}), ZipVolPassed) << Console.ErrText;
+    }
+    ASSERT_EQ(Run({"describe", Arg(Dir / "out\\setup.exe")}), ZipVolPassed);
+    EXPECT_NE(Console.OutText.find("; volume2"), std::string::npos);
+    // A pack that refuses leaves no scratch folder and no program.
+    ForceDirectories(Dir / "pkg\\UNINST");
+    WriteFileBytes(Dir / "pkg\\UNINST\\tiny.log", "x");
+    DeleteFile(Dir / "out\\setup.exe");
+    EXPECT_EQ(Build(Dir / "tiny.ini", Dir / "stub.exe", {"--single-file"}), ZipVolUnreadable);
+    EXPECT_EQ(OutFiles(), std::vector<AnsiString>{});
+}
