@@ -43,6 +43,7 @@ struct TBuildArgs {
     bool Windows = true;
     bool SingleFile = false;
     AnsiString Method;
+    AnsiString Certificate, PasswordFile, Timestamp;  // --sign
 };
 
 AnsiString Parse(const std::vector<AnsiString>& args, TBuildArgs& a) {
@@ -56,6 +57,15 @@ AnsiString Parse(const std::vector<AnsiString>& args, TBuildArgs& a) {
             a.Windows = args[++i] == "windows";
         } else if (arg == "--single-file") {
             a.SingleFile = true;
+        } else if (arg == "--sign") {
+            if (!hasValue) return "--sign needs the PKCS#12 file of the certificate and its key";
+            a.Certificate = SystemSeparators(args[++i]);
+        } else if (arg == "--password-file") {
+            if (!hasValue) return "--password-file needs the file whose first line is the PKCS#12 password";
+            a.PasswordFile = SystemSeparators(args[++i]);
+        } else if (arg == "--timestamp") {
+            if (!hasValue) return "--timestamp needs the URL of an RFC 3161 time-stamp server";
+            a.Timestamp = args[++i];
         } else if (arg == "--stub") {
             if (!hasValue) return "--stub needs the setup program to build from";
             a.Stub = SystemSeparators(args[++i]);
@@ -69,6 +79,9 @@ AnsiString Parse(const std::vector<AnsiString>& args, TBuildArgs& a) {
         }
     }
     if (places.size() != 3) return "build needs a DESCRIPTION, a FOLDER and an OUTDIR (zipvol --help)";
+    if (a.Certificate.empty() && (!a.PasswordFile.empty() || !a.Timestamp.empty()))
+        return "--password-file and --timestamp go with --sign";
+    if (!a.Certificate.empty() && !a.Windows) return "--sign signs Windows programs only (Authenticode)";
     a.Description = places[0];
     a.Folder = ExcludeTrailingBackslash(places[1]);
     a.OutDir = ExcludeTrailingBackslash(places[2]);
@@ -172,6 +185,20 @@ void WriteItems(TFileStream& out, const std::string& image, const std::vector<TI
     out.WriteBuffer(tail.data(), static_cast<int32_t>(tail.size()));
 }
 
+// Signs `file` into `signedFile` with osslsigncode (Authenticode, SHA-256), which must be on
+// PATH; the password reaches it through its file, never on the command line. Empty, or what
+// went wrong.
+AnsiString Sign(const TBuildArgs& a, const AnsiString& file, const AnsiString& signedFile) {
+    std::vector<AnsiString> command = {"osslsigncode", "sign", "-pkcs12", Shown(a.Certificate), "-h", "sha256"};
+    if (!a.PasswordFile.empty()) command.insert(command.end(), {"-readpass", Shown(a.PasswordFile)});
+    if (!a.Timestamp.empty()) command.insert(command.end(), {"-ts", a.Timestamp});
+    command.insert(command.end(), {"-in", Shown(file), "-out", Shown(signedFile)});
+    const int status = Console::RunAndWait(command);
+    if (status < 0) return "osslsigncode cannot be started: " + LastErrorMessage() + " (is it on PATH?)";
+    if (status != 0) return "osslsigncode ended with exit status " + IntToStr(status);
+    return AnsiString();
+}
+
 int Refuse(TZipVolConsole& console, const AnsiString& text) {
     console.Err("zipvol: build: " + Shown(text) + "\n");
     return ZipVolUnreadable;
@@ -205,6 +232,10 @@ int ZipVolBuild(const std::vector<AnsiString>& args, TZipVolConsole& console) {
         documents.push_back({from, name});
     }
 
+    if (!a.Certificate.empty() && !FileExists(a.Certificate))
+        return Refuse(console, "nothing built: " + a.Certificate + " (--sign) is not there");
+    if (!a.PasswordFile.empty() && !FileExists(a.PasswordFile))
+        return Refuse(console, "nothing built: " + a.PasswordFile + " (--password-file) is not there");
     if (a.Stub.empty()) a.Stub = ExtractFilePath(GetModuleFileName()) + (a.Windows ? "setup.exe" : "setup");
     std::string stub;
     try {
@@ -256,10 +287,22 @@ int ZipVolBuild(const std::vector<AnsiString>& args, TZipVolConsole& console) {
         for (const TDocument& d : documents) sources.push_back({std::string(d.Name), std::string(), d.From});
     }
     try {
-        TFileStream out(fresh, fmCreate);
-        WriteItems(out, image, sources);
-        out.FlushToDisk();
-        out.Close();
+        {
+            TFileStream out(fresh, fmCreate);
+            WriteItems(out, image, sources);
+            out.FlushToDisk();
+            out.Close();
+        }
+        if (!a.Certificate.empty()) {
+            // Signed, the certificate table follows everything carried: the signature covers
+            // the description, the volumes and the documents.
+            const AnsiString unsignedFile = fresh + ".unsigned";
+            DeleteFile(unsignedFile);
+            if (!MoveFile(fresh, unsignedFile)) return Refuse(console, "nothing replaced: cannot rename " + fresh);
+            const AnsiString problem = Sign(a, unsignedFile, fresh);
+            DeleteFile(unsignedFile);
+            if (!problem.empty()) return Refuse(console, "nothing replaced: " + program + " not signed: " + problem);
+        }
         // Read back as the setup program's start reads it, and every carried item's CRC-32.
         const TAppendix back = ReadAppendixOfFile(fresh);
         const TAppendixItem* item = back.Present ? back.Find(DescriptionItem) : nullptr;
@@ -298,6 +341,7 @@ int ZipVolBuild(const std::vector<AnsiString>& args, TZipVolConsole& console) {
         console.Out(Format("%-12s from %s%s\n", AnsiString(d.Name), Shown(d.From), a.SingleFile ? AnsiString(", carried") : AnsiString()));
     console.Out("Built " + description.Values.ProductName + " in " + Shown(a.OutDir) + " for " +
                 (a.Windows ? "Windows" : "Linux") + (a.SingleFile ? ", as one file" : "") +
+                (a.Certificate.empty() ? "" : ", signed with " + Shown(a.Certificate)) +
                 (madePassword ? "; the volumes' password was made at random.\n" : ".\n"));
     return ZipVolPassed;
 }

@@ -22,5 +22,9 @@ bool ReadLine(AnsiString& line);
 AnsiString TempDir();
 // A number that differs between processes running at once (for unique names).
 unsigned ProcessId();
+// Runs a program (arguments[0], a name looked up in PATH, or a path) with the arguments as
+// they are, sharing this console's streams, and waits for it to end. Its exit status, or -1
+// when it could not be started (the system's message is then LastErrorMessage()).
+int RunAndWait(const std::vector<AnsiString>& arguments);
 
 }  // namespace Console

@@ -2,13 +2,19 @@
 #include "platform/os/Console.h"
 
 #include "platform/os/posix/PathMap.h"
+#include "platform/os/posix/PosixFiles.h"
 #include "platform/rtl/CodePage.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace Console {
 
@@ -60,5 +66,24 @@ AnsiString TempDir() {
 }
 
 unsigned ProcessId() { return static_cast<unsigned>(::getpid()); }
+
+int RunAndWait(const std::vector<AnsiString>& arguments) {
+    if (arguments.empty()) return -1;
+    std::vector<std::string> utf8;
+    for (const AnsiString& a : arguments) utf8.push_back(Cp1251ToUtf8(a));
+    std::vector<char*> argv;
+    for (std::string& a : utf8) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (error != 0) {
+        PosixFiles::SetError(error);
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
 
 }  // namespace Console

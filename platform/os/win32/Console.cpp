@@ -105,3 +105,48 @@ AnsiString TempDir() {
 unsigned ProcessId() { return static_cast<unsigned>(::GetCurrentProcessId()); }
 
 }  // namespace Console
+
+namespace Console {
+
+namespace {
+// One argument as CommandLineToArgvW takes it back: quoted when it holds a blank or a quote
+// or is empty, backslashes doubled only before a quote.
+std::wstring QuotedArgument(const std::wstring& a) {
+    if (!a.empty() && a.find_first_of(L" \t\"") == std::wstring::npos) return a;
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : a) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(2 * slashes, L'\\');
+    return out + L"\"";
+}
+}  // namespace
+
+int RunAndWait(const std::vector<AnsiString>& arguments) {
+    if (arguments.empty()) return -1;
+    std::wstring line;
+    for (const AnsiString& a : arguments) {
+        if (!line.empty()) line += L' ';
+        line += QuotedArgument(WinText::Wide(a));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    ::CloseHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    const bool got = ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    return got ? static_cast<int>(code) : -1;
+}
+
+}  // namespace Console
