@@ -1,10 +1,12 @@
 // Starting a program through the shell: on Linux a script that records its arguments and
 // working folder, documents through a stand-in xdg-open, and no zombie left behind; under
 // Wine a program started by ShellExecuteExW.
+#include "platform/os/Console.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Shell.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/common/HostTools.h"
 #include "tests/common/TestPaths.h"
 
 #include <chrono>
@@ -156,3 +158,25 @@ TEST(StartProgram, ShellExecuteStartsAProgram) {
 }
 
 #endif
+
+// Console::RunAndWait, as zipvol build starts osslsigncode: found in PATH, the arguments
+// reaching it one by one (blanks, quotes and backslashes included), its exit status returned
+// after it has ended; a program that does not exist is -1.
+TEST(RunAndWait, ArgumentsArriveWholeAndTheExitStatusComesBack) {
+    TScratchDir dir;
+    const AnsiString out = dir / "args.txt";
+#ifdef _WIN32
+    // A batch file sees its arguments as cmd.exe splits them (quotes taken off, backslashes
+    // as they are).
+    WriteFileBytes(dir / "args.cmd", "@echo %~1^|%~2^|%~3>\"%~dp0args.txt\"\r\n@exit /b 3\r\n");
+    const std::vector<AnsiString> command = {"cmd", "/c", dir / "args.cmd", "two words", "a\\b", "end"};
+    const std::string expected = "two words|a\\b|end\r\n";
+#else
+    const std::vector<AnsiString> command = {"sh", "-c", "printf '%s|' \"$@\" >" + HostPath(out) + "; exit 3", "sh",
+                                             "two words", "quote\" and \\", "end"};
+    const std::string expected = "two words|quote\" and \\|end|";
+#endif
+    EXPECT_EQ(Console::RunAndWait(command), 3);
+    EXPECT_EQ(ReadFileBytes(out), expected);  // written before the call returned
+    EXPECT_EQ(Console::RunAndWait({"no-such-program-of-the-tests"}), -1);
+}
