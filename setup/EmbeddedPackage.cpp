@@ -7,10 +7,12 @@
 #include "platform/os/FileSystem.h"
 
 namespace {
-std::unique_ptr<TEmbeddedPackage>& Loaded() {
-    static std::unique_ptr<TEmbeddedPackage> package;
+// One package a process long: the record is large, and the setup program holds one.
+TEmbeddedPackage& Embedded() {
+    static TEmbeddedPackage package;
     return package;
 }
+bool Loaded = false;
 
 AnsiString DamagedMessage(const AnsiString& program) {
     return "Файл программы установки \"" + program +
@@ -19,40 +21,48 @@ AnsiString DamagedMessage(const AnsiString& program) {
 }
 }  // namespace
 
+namespace {
+TReadAt FileReader(TFileStream& file) {
+    return [&file](int64_t offset, void* buffer, size_t count) {
+        file.Seek(offset, soFromBeginning);
+        file.ReadBuffer(buffer, static_cast<int32_t>(count));
+    };
+}
+}  // namespace
+
 bool LoadEmbeddedPackage(AnsiString& error) {
-    Loaded().reset();
+    Loaded = false;
     const AnsiString program = StartupServices().ModuleFileName();
-    if (program.empty() || !FileExists(program)) return true;
-    auto embedded = std::make_unique<TEmbeddedPackage>();
-    embedded->ProgramFile = program;
+    int64_t imageEnd = -1, contentEnd = 0;
+    // A program that cannot name or open its own file, or whose headers the system does not
+    // give, runs as one without an appendix: the compiled-in package.
+    if (program.empty() || !FileExists(program) || !StartupServices().ProgramBounds(imageEnd, contentEnd)) return true;
+    TEmbeddedPackage& e = Embedded();
+    e.ProgramFile = program;
+    // UnpackPackage sets every field the package reads; nothing of an earlier record stays
+    // in use (Loaded only after a whole one).
     try {
-        embedded->Appendix = ReadAppendixOfFile(program);
-    } catch (const EAppendixError&) {
+        TFileStream file(program, fmOpenRead | fmShareDenyWrite);
+        e.Appendix = ReadAppendix(FileReader(file), file.GetSize(), imageEnd, contentEnd);
+        if (!e.Appendix.Present) return true;
+        UnpackPackage(ReadAppendixItem(FileReader(file), *e.Appendix.Find(DescriptionItem), MaxDescriptionSize), e.File);
+    } catch (const EAppendixError&) {  // the record's errors too
         error = DamagedMessage(program);
         return false;
     } catch (const std::exception&) {
         return true;  // its own file unreadable: as a program without an appendix
     }
-    if (!embedded->Appendix.Present) return true;
-    try {
-        const TAppendixItem& item = *embedded->Appendix.Find(DescriptionItem);
-        const std::string text = ReadAppendixItemOfFile(program, item, MaxDescriptionSize);
-        embedded->File = std::make_shared<const TPackageFile>(ReadPackageFile(text, program));
-    } catch (const std::exception&) {
-        error = DamagedMessage(program);
-        return false;
-    }
-    embedded->Package = MakePackage(embedded->File);
-    Loaded() = std::move(embedded);
+    e.Package = MakePackage(&e.File);
+    Loaded = true;
     return true;
 }
 
-const TEmbeddedPackage* EmbeddedPackage() { return Loaded().get(); }
-void ResetEmbeddedPackage() { Loaded().reset(); }
+const TEmbeddedPackage* EmbeddedPackage() { return Loaded ? &Embedded() : nullptr; }
+void ResetEmbeddedPackage() { Loaded = false; }
 
 AnsiString CurrentArchivePassword() {
     const TEmbeddedPackage* e = EmbeddedPackage();
-    return e && !e->File->Password.empty() ? e->File->Password : AnsiString(ArchivePassword);
+    return e && !e->File.Password.empty() ? e->File.Password : AnsiString(ArchivePassword);
 }
 
 namespace {
@@ -90,7 +100,8 @@ std::string ReadDocument(const AnsiString& name) {
         const TAppendixItem* item = e.Appendix.Find(name);
         if (!item) throw EFOpenError("Cannot open file \"" + name + "\".");
         try {
-            return ReadAppendixItemOfFile(e.ProgramFile, *item, MaxDocumentSize);
+            TFileStream file(e.ProgramFile, fmOpenRead | fmShareDenyWrite);
+            return ReadAppendixItem(FileReader(file), *item, MaxDocumentSize);
         } catch (const EAppendixError&) {
             throw EReadError("Файл " + name + " в программе установки \"" + e.ProgramFile + "\" поврежден.");
         }
@@ -101,4 +112,4 @@ std::string ReadDocument(const AnsiString& name) {
     return bytes;
 }
 
-bool SettingsBesideAllowed() { return !CarriesVolumes() || EmbeddedPackage()->File->SettingsBeside; }
+bool SettingsBesideAllowed() { return !CarriesVolumes() || EmbeddedPackage()->File.SettingsBeside; }

@@ -3,18 +3,18 @@
 #pragma once
 
 #include "setup/PackageAppendix.h"
-#include "setup/PackageFile.h"
+#include "setup/PackageRecord.h"
 
-#include <memory>
 
 struct TEmbeddedPackage {
     AnsiString ProgramFile;  // the setup program's own file
     TAppendix Appendix;
-    std::shared_ptr<const TPackageFile> File;
-    TPackage Package;
+    TPackageFile File;
+    TPackage Package;  // reads File
 };
 
-// Reads the program's own file (StartupServices().ModuleFileName()). True with the embedded
+// Reads the program's own file (StartupServices().ModuleFileName(), its bounds from
+// StartupServices().ProgramBounds). True with the embedded
 // package in place, or with none when the program carries none (or cannot name or open its
 // own file: the compiled-in package then, as before); false with the message for the user
 // when it carries one that is damaged or truncated.

@@ -5,7 +5,9 @@
 // Why data after the image and not a PE resource: the stub is not relinked or rewritten
 // (the builder needs no resource compiler and the Linux program, an ELF file, takes the same
 // appendix), Authenticode covers data after the last section up to the certificate table, and
-// the reader needs only the headers and the file's end, never the payload.
+// the reader needs only the headers and the file's end, never the payload. The setup program
+// reads its own appendix with this unit alone (its image's bounds from the system); zipvol
+// and the tests read any program's with ProgramFile.h.
 //
 // Layout, at the end of the file (before an Authenticode certificate table, which signing
 // appends last, and the zero bytes that may align it to 8):
@@ -60,7 +62,7 @@ struct TAppendixItem {
 
 struct TAppendix {
     bool Present = false;
-    int64_t ImageEnd = -1;    // where the program's own image ends; -1 when not a PE or ELF file
+    int64_t ImageEnd = -1;    // where the program's own image ends; -1 when not known
     int64_t ContentEnd = 0;   // the file's end, or the certificate table's start
     int64_t Start = 0;        // the appendix's start (ImageEnd when present)
     std::vector<TAppendixItem> Items;
@@ -70,22 +72,12 @@ struct TAppendix {
 // Reads count bytes at offset, or raises.
 using TReadAt = std::function<void(int64_t offset, void* buffer, size_t count)>;
 
-// The appendix of a file of fileSize bytes. Present false: the program carries none (it ends
-// with its image, or its certificate table follows the image). Raises EAppendixError when
-// there is data after the image that is no whole, sound appendix (a truncated or changed
-// file), or when the headers are out of the file's bounds.
-TAppendix ReadAppendix(const TReadAt& read, int64_t fileSize);
+// The appendix of a file of fileSize bytes whose image ends at imageEnd (-1: not known) and
+// whose content ends at contentEnd (a certificate table's start, else fileSize). Present
+// false: the program carries none (nothing after its image but the zeros that align a
+// certificate table). Raises EAppendixError when there is data after the image that is no
+// whole, sound appendix (a truncated or changed file).
+TAppendix ReadAppendix(const TReadAt& read, int64_t fileSize, int64_t imageEnd, int64_t contentEnd);
 // An item's bytes, its CRC-32 checked; raises EAppendixError when it differs or the item is
 // larger than maxSize.
 std::string ReadAppendixItem(const TReadAt& read, const TAppendixItem& item, int64_t maxSize);
-// The same for a file on disk (the path in the system's form).
-TAppendix ReadAppendixOfFile(const AnsiString& fileName);
-std::string ReadAppendixItemOfFile(const AnsiString& fileName, const TAppendixItem& item, int64_t maxSize);
-
-// Where the image ends in a PE or ELF file, and where its content ends (the certificate
-// table's start, else fileSize); imageEnd -1 for another kind of file.
-void ProgramBounds(const TReadAt& read, int64_t fileSize, int64_t& imageEnd, int64_t& contentEnd);
-
-// What follows the items: the zero padding, the directory and the trailer, for items placed
-// from imageEnd on (offsets from there) and written with itemsSize bytes in all.
-std::string AppendixTail(const std::vector<TAppendixItem>& items, int64_t imageEnd, int64_t itemsSize);

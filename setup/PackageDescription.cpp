@@ -36,6 +36,7 @@ TStartupServices PlatformServices() {
     };
     s.SpecialFolder = [](TSpecialFolder folder, AnsiString& path) { return GetSpecialFolder(folder, path); };
     s.SystemDir = [] { return GetSystemDir(); };
+    s.ProgramBounds = [](int64_t& imageEnd, int64_t& contentEnd) { return ProgramImageBounds(imageEnd, contentEnd); };
     return s;
 }
 

@@ -153,6 +153,9 @@ struct TStartupServices {
     std::function<bool(AnsiString& value)> ReadProgramFilesValue;
     std::function<bool(TSpecialFolder folder, AnsiString& path)> SpecialFolder;
     std::function<AnsiString()> SystemDir;
+    // Where the program's file ends its image and its content (ProgramImageBounds): what lies
+    // between is the package it carries (EmbeddedPackage.h).
+    std::function<bool(int64_t& imageEnd, int64_t& contentEnd)> ProgramBounds;
 };
 TStartupServices& StartupServices();
 // Puts the platform's services back.

@@ -46,7 +46,7 @@ const std::vector<TSectionKeys>& ValueSections() {
              {"ProductNounGenitive", true, &D::ProductNounGenitive},
              {"LogFileName", true, &D::LogFileName},
              {"GroupSubdir", true, &D::GroupSubdir},
-             {"VolumeCount", false, nullptr, nullptr, nullptr, &D::VolumeCount, nullptr, 1, 999},
+             {"VolumeCount", false, nullptr, nullptr, nullptr, &D::VolumeCount, nullptr, MinVolumeCount, MaxVolumeCount},
              {"Password", false, nullptr, nullptr, &TPackageFile::Password},
              {"SettingsBeside", false, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, &TPackageFile::SettingsBeside},
              {"PreviousVersionDir", false, &D::PreviousVersionDir},
@@ -79,7 +79,8 @@ const std::vector<TSectionKeys>& ValueSections() {
          {
              {"SelectionCaption", false, &D::SelectionCaption},
              {"SelectionText", false, &D::SelectionText},
-             {"SelectionExtraHeight", false, nullptr, nullptr, nullptr, &D::SelectionExtraHeight, nullptr, 0, 2000},
+             {"SelectionExtraHeight", false, nullptr, nullptr, nullptr, &D::SelectionExtraHeight, nullptr, 0,
+              MaxSelectionExtraHeight},
              {"AllowEmptySelection", false, nullptr, nullptr, nullptr, nullptr, &D::AllowEmptySelection},
              {"SelectionFromDisk", false, nullptr, nullptr, nullptr, nullptr, &D::SelectionFromDisk},
          }},
@@ -588,77 +589,3 @@ AnsiString WritePackageFile(const TPackageFile& file, bool withDocuments) {
     return out;
 }
 
-AnsiString ResolveShortcutNames(const AnsiString& text, const TPackageDescription& p) {
-    const std::pair<const char*, AnsiString> names[] = {
-        {"%GROUP%", p.ProgramsDir + p.GroupSubdir}, {"%PROGRAMSDIR%", p.ProgramsDir},
-        {"%SYSTEMDIR%", p.SystemDir},             {"%DESKTOPDIR%", p.DesktopDir},
-        {"%LOGFILENAME%", p.LogFileName},
-    };
-    const AnsiString upper = UpperCase(text);
-    AnsiString out;
-    size_t i = 0;
-    while (i < text.size()) {
-        bool replaced = false;
-        if (text[i] == '%') {
-            for (const auto& [name, value] : names) {
-                if (upper.compare(i, std::char_traits<char>::length(name), name) == 0) {
-                    out += value;
-                    i += std::char_traits<char>::length(name);
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced) out += text[i++];
-    }
-    return out;
-}
-
-TPackage MakePackage(std::shared_ptr<const TPackageFile> file) {
-    TPackage package;
-    package.Presentation = file->Presentation;
-    package.SetVolumeCount = [file](D& p) {
-        p.VolumeCount = file->Values.VolumeCount;
-        p.Associations.Count = 0;
-    };
-    package.SetVersion = [file](D& p) { p.Version = file->Values.Version; };
-    package.SetValues = [file](D& p) {
-        const D& v = file->Values;
-        p.ProductName = v.ProductName;
-        p.ProductNoun = v.ProductNoun;
-        p.ProductNounGenitive = v.ProductNounGenitive;
-        p.LogFileName = v.LogFileName;
-        p.GroupSubdir = v.GroupSubdir;
-        p.FinishProgram = v.FinishProgram;
-        p.FinishParams = v.FinishParams;
-        p.FinishWorkDir = v.FinishWorkDir;
-        p.FinishProgramMessage = v.FinishProgramMessage;
-        p.SelfCopyName = v.SelfCopyName;
-        p.PreviousVersionDir = v.PreviousVersionDir;
-        p.PreviousVersionMessage = v.PreviousVersionMessage;
-        p.UninstallTitle = v.UninstallTitle;
-        p.UninstallQuestion = v.UninstallQuestion;
-        p.UninstallDoneMessage = v.UninstallDoneMessage;
-        p.UninstallPartialMessage = v.UninstallPartialMessage;
-        p.RequiredFiles = v.RequiredFiles;
-        p.MissingBaseMessage = v.MissingBaseMessage;
-        p.KeepFiles = v.KeepFiles;
-        p.CreateDirs = v.CreateDirs;
-        p.UninstallExtraLines = v.UninstallExtraLines;
-        // The shortcuts are composed from the folders found before, as a package file does.
-        p.Shortcuts = {};
-        for (int i = 0; i < v.Shortcuts.Count; ++i) {
-            const TLink& l = v.Shortcuts[i];
-            p.Shortcuts.Add({ResolveShortcutNames(l.Target, p), ResolveShortcutNames(l.Arguments, p),
-                             ResolveShortcutNames(l.WorkDir, p), ResolveShortcutNames(l.Folder, p), l.Caption});
-        }
-        p.Associations = v.Associations;
-        p.Components = v.Components;
-        p.SelectionCaption = v.SelectionCaption;
-        p.SelectionText = v.SelectionText;
-        p.SelectionExtraHeight = v.SelectionExtraHeight;
-        p.AllowEmptySelection = v.AllowEmptySelection;
-        p.SelectionFromDisk = v.SelectionFromDisk;
-    };
-    return package;
-}

@@ -10,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "setup/PackageAppendix.h"
 #include "setup/PackageFile.h"
+#include "setup/ProgramFile.h"
 #include "tools/ZipPack.h"
 #include "tools/ZipVolCommand.h"
 #include "unzip/decode/Crc32.h"
@@ -250,7 +251,8 @@ int ZipVolBuild(const std::vector<AnsiString>& args, TZipVolConsole& console) {
 
     const bool madePassword = description.Password.empty();
     if (madePassword) description.Password = RandomPassword();
-    const AnsiString embedded = WritePackageFile(description, false);
+    // The record the program carries (PackageRecord.h), read by its start.
+    const std::string embedded = PackPackage(description);
 
     if (!ForceDirectories(a.OutDir)) return Refuse(console, a.OutDir + ": cannot be created: " + LastErrorMessage());
     const AnsiString program = a.OutDir + "\\" + (a.Windows ? "setup.exe" : "setup");
@@ -307,8 +309,7 @@ int ZipVolBuild(const std::vector<AnsiString>& args, TZipVolConsole& console) {
         const TAppendix back = ReadAppendixOfFile(fresh);
         const TAppendixItem* item = back.Present ? back.Find(DescriptionItem) : nullptr;
         bool whole = item && back.Items.size() == sources.size() &&
-                     WritePackageFile(ReadPackageFile(ReadAppendixItemOfFile(fresh, *item, MaxDescriptionSize), fresh),
-                                      false) == embedded;
+                     PackPackage(UnpackPackage(ReadAppendixItemOfFile(fresh, *item, MaxDescriptionSize))) == embedded;
         for (const TAppendixItem& i : back.Items) {
             if (!whole) break;
             ReadAppendixItemOfFile(fresh, i, i.Size);
@@ -378,10 +379,12 @@ int ZipVolDescribe(const std::vector<AnsiString>& args, TZipVolConsole& console)
             return ZipVolSomeFailed;
         }
         const std::string text = ReadAppendixItemOfFile(program, *a.Find(DescriptionItem), MaxDescriptionSize);
-        console.Out(WritePackageFile(ReadPackageFile(text, program), false));
+        console.Out(WritePackageFile(UnpackPackage(text), false));
         return ZipVolPassed;
     } catch (const EAppendixError& e) {
+        // The record's errors too (EPackageRecordError).
         console.Err("zipvol: describe: " + Shown(program) + " is damaged or cut off: " + e.Message + "\n");
+
     } catch (const Exception& e) {
         console.Err("zipvol: describe: " + Shown(program) + ": " + e.Message + "\n");
     }

@@ -86,6 +86,12 @@ AnsiString GetModuleFileName();
 // The same path for a message when GetModuleFileName cannot give it: "_" for each character
 // that CP1251 cannot hold.
 AnsiString ShownModuleFileName();
+// Where the running program's own file ends its image (headers, sections, and the symbols
+// of an unstripped build), and where its content ends (the start of an Authenticode
+// certificate table, else the file's size): what lies between is data appended to the
+// program. Taken from the headers the system loaded the program by (Windows: the PE headers
+// in memory; Linux: the ELF headers of /proc/self/exe). False when they cannot be read.
+bool ProgramImageBounds(int64_t& imageEnd, int64_t& contentEnd);
 // The text of the last failing call of this layer, for messages ("No such file or directory").
 AnsiString LastErrorMessage();
 

@@ -1,9 +1,10 @@
 // Arbitrary bytes as a built setup program's file: its bounds, its appendix and the package
-// description in it, read as the setup program's start reads them. Fails on a crash or a
-// sanitizer report, and when a description that was read does not read back the same from
-// the writer's text.
-#include "setup/PackageAppendix.h"
+// record in it, read as zipvol and the setup program's start read them; and the same bytes as
+// a description file's text. Fails on a crash or a sanitizer report, when a record that was
+// read does not write back to the same bytes, and when a description that was read does not
+// read back the same from the writer's text.
 #include "setup/PackageFile.h"
+#include "setup/ProgramFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,19 +20,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(buffer, file.data() + offset, count);
     };
     try {
-        const TAppendix a = ReadAppendix(read, static_cast<int64_t>(file.size()));
-        if (!a.Present) return 0;
-        const std::string text = ReadAppendixItem(read, *a.Find(DescriptionItem), MaxDescriptionSize);
-        const TPackageFile description = ReadPackageFile(text, "fuzz");
+        const TAppendix a = ReadAppendixOfData(read, static_cast<int64_t>(file.size()));
+        if (a.Present) {
+            const std::string record = ReadAppendixItem(read, *a.Find(DescriptionItem), MaxDescriptionSize);
+            const TPackageFile description = UnpackPackage(record);
+            if (PackPackage(description) != record) std::abort();
+            TPackageDescription values;
+            const TPackage package = MakePackage(&description);
+            package.SetVolumeCount(values);
+            package.SetVersion(values);
+            package.SetValues(values);
+        }
+    } catch (const Exception&) {
+        // EAppendixError, EPackageRecordError: the input's fault, reported.
+    }
+    try {
+        const TPackageFile description = ReadPackageFile(file, "fuzz");
         const AnsiString written = WritePackageFile(description, true);
         if (WritePackageFile(ReadPackageFile(written, "again"), true) != written) std::abort();
-        TPackageDescription record;
-        const TPackage package = MakePackage(std::make_shared<const TPackageFile>(description));
-        package.SetVolumeCount(record);
-        package.SetVersion(record);
-        package.SetValues(record);
-    } catch (const Exception&) {
-        // EAppendixError, EPackageFileError: the input's fault, reported.
+        if (PackPackage(UnpackPackage(PackPackage(description))) != PackPackage(description)) std::abort();
+    } catch (const EPackageFileError&) {
     }
     return 0;
 }

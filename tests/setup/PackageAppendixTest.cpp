@@ -4,6 +4,8 @@
 // program is damaged.
 #include "install/ArchivePassword.h"
 #include "setup/EmbeddedPackage.h"
+#include "setup/PackageFile.h"
+#include "setup/ProgramFile.h"
 #include "tests/common/ProgramImages.h"
 #include "tests/setup/SetupFixture.h"
 #include "unzip/decode/Crc32.h"
@@ -28,7 +30,7 @@ std::string WithAppendix(const std::string& image, const TItems& items) {
 }
 
 TAppendix Read(const std::string& file) {
-    return ReadAppendix(
+    return ReadAppendixOfData(
         [&file](int64_t offset, void* buffer, size_t count) {
             if (offset < 0 || static_cast<size_t>(offset) + count > file.size()) throw EReadError("Stream read error");
             std::memcpy(buffer, file.data() + offset, count);
@@ -156,7 +158,7 @@ TEST(PackageAppendix, DirectoryOutOfBoundsIsRefusedBeforeAnythingIsRead) {
         std::string file;
         const char* message;
     } cases[] = {
-        {"beyond the items", withDirectory(entry("description", 4, 5), 1, 8), "item description lies outside the appendix"},
+        {"beyond the items", withDirectory(entry("description", 4, 5), 1, 8), "an item lies outside the appendix"},
         {"offset overflow", withDirectory(entry("description", ~0ull - 1, 4), 1, 8), "lies outside the appendix"},
         {"named twice", withDirectory(entry("description", 0, 1) + entry("description", 1, 1), 2, 8), "named twice"},
         {"no description", withDirectory(entry("volume1", 0, 8), 1, 8), "no package description"},
@@ -189,8 +191,10 @@ protected:
         SetupTest::TearDown();
         ResetEmbeddedPackage();
     }
-    std::string Description() const {
-        return ReadFileBytes(SourcePath("setup/packages/VornAssociations.ini"));
+    // The record of the associations test package, as zipvol build gives it to the program.
+    std::string Description(const std::string& more = "") const {
+        return PackPackage(ReadPackageFile(ReadFileBytes(SourcePath("setup/packages/VornAssociations.ini")) + more,
+                                           "VornAssociations.ini"));
     }
     // The setup window created and shown without a volume beside it.
     TInstF1& StartAndShowCarried() {
@@ -225,8 +229,11 @@ TEST_F(EmbeddedStartTest, ADamagedProgramSaysSoAndEnds) {
     const std::string whole = WithAppendix(MakePe(), {{DescriptionItem, Description()}});
     std::string flipped = whole;
     flipped[0x410] ^= 1;
-    std::string badText = WithAppendix(MakePe(), {{DescriptionItem, "[Package]\r\nNoSuchKey=1\r\n"}});
-    for (const std::string& file : {whole.substr(0, whole.size() - 100), flipped, badText}) {
+    // A record with a whole CRC that its reader refuses (a zipvol of another format, say).
+    std::string badRecord = Description();
+    badRecord[4] = 2;
+    badRecord = WithAppendix(MakePe(), {{DescriptionItem, badRecord}});
+    for (const std::string& file : {whole.substr(0, whole.size() - 100), flipped, badRecord}) {
         Driver->Boxes.clear();
         WriteFileBytes(Module, file);
         WriteVolume();
@@ -250,7 +257,7 @@ TEST_F(EmbeddedStartTest, AProgramThatCarriesItsVolumesReadsNothingBesideIt) {
     for (const bool settingsBeside : {false, true}) {
         SCOPED_TRACE(settingsBeside ? "SettingsBeside=1" : "SettingsBeside=0");
         const std::string description =
-            Description() + "[Package]\r\nSettingsBeside=" + (settingsBeside ? "1" : "0") + "\r\n";
+            Description(std::string("[Package]\r\nSettingsBeside=") + (settingsBeside ? "1" : "0") + "\r\n");
         WriteFileBytes(Module, WithAppendix(MakePe(), {{DescriptionItem, description},
                                                        {VolumeItemName(1), "PK-volume"},
                                                        {ReadmeItem, "carried\r\n"}}));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 const TPackage& CompiledVornExample();
 const TPackage& CompiledVornAssociations();
 
@@ -128,7 +130,7 @@ TEST(PackageFile, EachDescriptionFileMakesTheRecordOfItsPackageFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const auto file = std::make_shared<const TPackageFile>(ReadSource(c.file));
-        const TPackage described = MakePackage(file);
+        const TPackage described = MakePackage(file.get());
         ExpectSamePresentation(described.Presentation, c.compiled.Presentation);
         for (const TFolders& machine : Machines) {
             SCOPED_TRACE(machine.System);
@@ -216,7 +218,14 @@ constexpr int MinimalLines = 16;
 
 std::string Numbered(const char* section, int count, const char* body) {
     std::string text;
-    for (int i = 1; i <= count; ++i) text += "[" + std::string(section) + std::to_string(i) + "]\n" + body;
+    for (int i = 1; i <= count; ++i) {
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "[" + name.
+        text += '[';
+        text += section;
+        text += std::to_string(i);
+        text += "]\n";
+        text += body;
+    }
     return text;
 }
 
@@ -297,4 +306,95 @@ TEST(PackageFile, EveryMistakeIsNamedWithFileLineKeyAndWhatWasExpected) {
     EXPECT_EQ(file.Values.VolumeCount, 1);
     EXPECT_EQ(file.Values.SelectionExtraHeight, 185);
     EXPECT_TRUE(file.Values.SelectionFromDisk);
+}
+
+TEST(PackageRecord, TheCarriedRecordGivesBackEveryField) {
+    for (const char* name : {"setup/packages/VornForZat.ini", "setup/packages/VornAssociations.ini",
+                             "setup/packages/VornExample.ini"}) {
+        SCOPED_TRACE(name);
+        TPackageFile original = ReadSource(name);
+        original.Password = "pw";
+        original.SettingsBeside = true;
+        const std::string record = PackPackage(original);
+        const TPackageFile back = UnpackPackage(record);
+        ExpectSamePresentation(back.Presentation, original.Presentation);
+        ExpectSameRecord(back.Values, original.Values);
+        EXPECT_EQ(back.Password, "pw");
+        EXPECT_TRUE(back.SettingsBeside);
+        EXPECT_EQ(back.Readme, "");  // the documents are the builder's, not carried
+        EXPECT_EQ(PackPackage(back), record);
+    }
+}
+
+TEST(PackageRecord, ARecordItsWriterWouldNotWriteIsRefused) {
+    const TPackageFile good = ReadSource("setup/packages/VornExample.ini");
+    const std::string record = PackPackage(good);
+    // Cut anywhere: a text, count or number runs past the end.
+    for (size_t size = 0; size < record.size(); ++size)
+        EXPECT_THROW(UnpackPackage(record.substr(0, size)), EPackageRecordError) << size;
+    // Values out of their ranges, written by a writer that does not check them.
+    struct Case {
+        const char* what;
+        std::function<void(TPackageFile&)> change;
+    } cases[] = {
+        {"volume count 0", [](TPackageFile& f) { f.Values.VolumeCount = 0; }},
+        {"volume count 1000", [](TPackageFile& f) { f.Values.VolumeCount = 1000; }},
+        {"negative height", [](TPackageFile& f) { f.Values.SelectionExtraHeight = -1; }},
+    };
+    for (const Case& c : cases) {
+        TPackageFile bad = good;
+        c.change(bad);
+        EXPECT_THROW(UnpackPackage(PackPackage(bad)), EPackageRecordError) << c.what;
+    }
+    struct Bytes {
+        const char* what;
+        size_t at;  // the byte changed, or the size for one more
+        char value;
+    } raw[] = {
+        {"another mark", 0, 'X'},
+        {"another format", 4, '\2'},
+        {"a byte left over", record.size(), 'x'},
+    };
+    for (const Bytes& b : raw) {
+        std::string bytes = record;
+        if (b.at < bytes.size()) bytes[b.at] = b.value;
+        else bytes.push_back(b.value);
+        EXPECT_THROW(UnpackPackage(bytes), EPackageRecordError) << b.what;
+    }
+    // Fields changed in place, found by walking the layout: 28 texts, two numbers, three
+    // flags, four lists of texts, then the shortcuts' count.
+    auto u32 = [&record](size_t at) {
+        uint32_t x = 0;
+        for (int i = 0; i < 4; ++i) x |= static_cast<uint32_t>(static_cast<unsigned char>(record[at + i])) << (8 * i);
+        return x;
+    };
+    size_t at = 8;
+    auto skipTexts = [&](uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) at += 4 + u32(at);
+    };
+    skipTexts(28);
+    at += 8;
+    const size_t flags = at;
+    at += 3;
+    for (int list = 0; list < 4; ++list) {
+        const uint32_t n = u32(at);
+        at += 4;
+        skipTexts(n);
+    }
+    ASSERT_EQ(u32(at), 5u);  // the example's five shortcuts
+    struct Patch {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        int bytes;
+    } patches[] = {
+        {"a flag of 2", flags, 2, 1},
+        {"52 shortcuts", at, MaxShortcuts + 1, 4},
+        {"a text longer than the rest", 8, 0x7FFFFFFF, 4},
+    };
+    for (const Patch& p : patches) {
+        std::string bytes = record;
+        for (int i = 0; i < p.bytes; ++i) bytes[p.at + static_cast<size_t>(i)] = static_cast<char>(p.value >> (8 * i) & 0xFF);
+        EXPECT_THROW(UnpackPackage(bytes), EPackageRecordError) << p.what;
+    }
 }

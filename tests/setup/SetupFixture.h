@@ -10,6 +10,7 @@
 #include "setup/InstF2.h"
 #include "setup/InstF4.h"
 #include "setup/Package.h"
+#include "setup/ProgramFile.h"
 #include "tests/common/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,18 @@ protected:
             return true;
         };
         s.SystemDir = [this] { return Dir / "system"; };
+        // The bounds of the file at Module, as the system would give those of the program.
+        s.ProgramBounds = [this](int64_t& imageEnd, int64_t& contentEnd) {
+            try {
+                const std::string bytes = ReadFileBytes(Module);
+                ProgramBounds(
+                    [&bytes](int64_t offset, void* buffer, size_t count) { bytes.copy(static_cast<char*>(buffer), count, offset); },
+                    static_cast<int64_t>(bytes.size()), imageEnd, contentEnd);
+                return imageEnd >= 0;
+            } catch (const std::exception&) {
+                return false;
+            }
+        };
     }
     void TearDown() override {
         Application->DestroyForms();

@@ -2,8 +2,8 @@
 // packed with the description's password, the documents copied; every refusal leaves
 // nothing behind; describe prints what a program carries and names a damaged one.
 #include "platform/os/FileSystem.h"
-#include "setup/PackageAppendix.h"
 #include "setup/PackageFile.h"
+#include "setup/ProgramFile.h"
 #include "tests/common/ProgramImages.h"
 #include "tests/common/TestPaths.h"
 #include "tools/ZipVolCommand.h"
@@ -82,7 +82,7 @@ TEST_F(ZipBuildTest, ProgramVolumesAndDocumentsFromTheDescription) {
     const TAppendix a = ReadAppendixOfFile(Dir / "out\\setup.exe");
     ASSERT_TRUE(a.Present);
     const TPackageFile embedded =
-        ReadPackageFile(ReadAppendixItemOfFile(Dir / "out\\setup.exe", *a.Find(DescriptionItem), MaxDescriptionSize), "e");
+        UnpackPackage(ReadAppendixItemOfFile(Dir / "out\\setup.exe", *a.Find(DescriptionItem), MaxDescriptionSize));
     EXPECT_EQ(embedded.Values.ProductName, "Tiny");
     EXPECT_EQ(embedded.Values.VolumeCount, 2);
     EXPECT_EQ(embedded.Readme, "");  // shipped beside, not carried
@@ -120,8 +120,7 @@ TEST_F(ZipBuildTest, WithoutAPasswordEachBuildMakesItsOwn) {
         ASSERT_EQ(Build(Dir / "tiny.ini", Dir / "stub.exe"), ZipVolPassed) << Console.ErrText;
         EXPECT_NE(Console.OutText.find("made at random"), std::string::npos);
         const TAppendix a = ReadAppendixOfFile(Dir / "out\\setup.exe");
-        password = ReadPackageFile(ReadAppendixItemOfFile(Dir / "out\\setup.exe", *a.Find(DescriptionItem), 1 << 20), "e")
-                       .Password;
+        password = UnpackPackage(ReadAppendixItemOfFile(Dir / "out\\setup.exe", *a.Find(DescriptionItem), 1 << 20)).Password;
         EXPECT_EQ(password.size(), 32u);
         EXPECT_EQ(Run({"test", Arg(Dir / "out\\setup.dat"), "-p", password}), ZipVolPassed) << Console.ErrText;
     }

@@ -20,6 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace PosixFiles {
 namespace {
 int gLastError = 0;
@@ -475,6 +478,53 @@ AnsiString GetModuleFileName() {
     AnsiString path;
     PathMap::FromHost(buffer, path);
     return path;
+}
+
+bool ProgramImageBounds(int64_t& imageEnd, int64_t& contentEnd) {
+    const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    auto readAt = [fd](uint64_t offset, void* buffer, size_t count) {
+        return ::pread(fd, buffer, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+    };
+    auto u16 = [](const unsigned char* p) { return static_cast<uint64_t>(p[0] | p[1] << 8); };
+    auto u32 = [](const unsigned char* p) {
+        return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 | static_cast<uint64_t>(p[2]) << 16 |
+               static_cast<uint64_t>(p[3]) << 24;
+    };
+    auto u64 = [u32](const unsigned char* p) { return u32(p) | u32(p + 4) << 32; };
+    struct stat st {};
+    unsigned char h[64] = {};
+    bool ok = ::fstat(fd, &st) == 0 && readAt(0, h, sizeof h) && std::memcmp(h, "\x7F" "ELF", 4) == 0;
+    const bool wide = h[4] == 2;
+    uint64_t end = wide ? 64 : 52;
+    // The end of the program and section headers and of every section with bytes in the file.
+    auto table = [&](uint64_t offset, uint64_t size, uint64_t count, bool sections) {
+        std::vector<unsigned char> t(size * count);
+        if (count == 0) return true;
+        if (size < (wide ? 0x28u : 0x14u) || !readAt(offset, t.data(), t.size())) return false;
+        end = std::max(end, offset + t.size());
+        for (uint64_t i = 0; i < count; ++i) {
+            const unsigned char* e = t.data() + i * size;
+            uint64_t at = 0, bytes = 0;
+            if (sections) {
+                if (u32(e + 4) == 8) continue;  // SHT_NOBITS: no bytes in the file
+                at = wide ? u64(e + 0x18) : u32(e + 0x10);
+                bytes = wide ? u64(e + 0x20) : u32(e + 0x14);
+            } else {
+                at = wide ? u64(e + 8) : u32(e + 4);
+                bytes = wide ? u64(e + 0x20) : u32(e + 0x10);
+            }
+            end = std::max(end, at + bytes);
+        }
+        return true;
+    };
+    ok = ok && table(wide ? u64(h + 0x20) : u32(h + 0x1C), u16(h + (wide ? 0x36 : 0x2A)), u16(h + (wide ? 0x38 : 0x2C)), false) &&
+         table(wide ? u64(h + 0x28) : u32(h + 0x20), u16(h + (wide ? 0x3A : 0x2E)), u16(h + (wide ? 0x3C : 0x30)), true);
+    ::close(fd);
+    if (!ok || end > static_cast<uint64_t>(st.st_size)) return false;
+    imageEnd = static_cast<int64_t>(end);
+    contentEnd = st.st_size;
+    return true;
 }
 
 AnsiString ShownModuleFileName() {

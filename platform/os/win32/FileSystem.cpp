@@ -6,6 +6,8 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
+
 using WinText::WidePath;
 
 namespace {
@@ -222,6 +224,49 @@ AnsiString GetModuleFileName() {
     AnsiString out;
     WinText::TryNarrow(buffer, out);
     return out;
+}
+
+bool ProgramImageBounds(int64_t& imageEnd, int64_t& contentEnd) {
+    // The loader has checked these headers: they are the file's own first bytes, mapped.
+    const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+    if (!base) return false;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    int64_t end = nt->OptionalHeader.SizeOfHeaders;
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
+        if (section->SizeOfRawData > 0)
+            end = std::max<int64_t>(end, int64_t{section->PointerToRawData} + section->SizeOfRawData);
+    const std::wstring path = [] {
+        std::wstring buffer(32768, L'\0');
+        buffer.resize(GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size())));
+        return buffer;
+    }();
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Fail();
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(file, &size) != 0;
+    if (ok && nt->FileHeader.PointerToSymbolTable != 0) {
+        // An unstripped build: the COFF symbols and their string table (its size first) follow.
+        int64_t strings = int64_t{nt->FileHeader.PointerToSymbolTable} + int64_t{nt->FileHeader.NumberOfSymbols} * 18;
+        DWORD length = 0, got = 0;
+        LARGE_INTEGER at{};
+        at.QuadPart = strings;
+        if (strings + 4 <= size.QuadPart && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+            ReadFile(file, &length, 4, &got, nullptr) && got == 4)
+            strings += length;
+        end = std::max(end, strings);
+    }
+    CloseHandle(file);
+    if (!ok) return false;
+    imageEnd = end;
+    contentEnd = size.QuadPart;
+    const IMAGE_DATA_DIRECTORY& certificates = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY];
+    if (certificates.Size > 0 && certificates.VirtualAddress >= end &&
+        int64_t{certificates.VirtualAddress} + certificates.Size <= contentEnd)
+        contentEnd = certificates.VirtualAddress;
+    return imageEnd <= contentEnd;
 }
 
 AnsiString ShownModuleFileName() {
