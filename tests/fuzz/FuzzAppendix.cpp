@@ -3,6 +3,7 @@
 // a description file's text. Fails on a crash or a sanitizer report, when a record that was
 // read does not write back to the same bytes, and when a description that was read does not
 // read back the same from the writer's text.
+#include "platform/rtl/CodePage.h"
 #include "setup/PackageFile.h"
 #include "setup/ProgramFile.h"
 
@@ -36,8 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         const TPackageFile description = ReadPackageFile(file, "fuzz");
+        // Written as a package maker saves it: UTF-8 with its mark, so that no CP1251 text is
+        // taken for UTF-8 (a CP1251 file that happens to be well-formed UTF-8 is read as UTF-8).
         const AnsiString written = WritePackageFile(description, true);
-        if (WritePackageFile(ReadPackageFile(written, "again"), true) != written) std::abort();
+        if (WritePackageFile(ReadPackageFile("\xEF\xBB\xBF" + Cp1251ToUtf8(written), "again"), true) != written)
+            std::abort();
         if (PackPackage(UnpackPackage(PackPackage(description))) != PackPackage(description)) std::abort();
     } catch (const EPackageFileError&) {
     }
