@@ -5,9 +5,9 @@
 #   setup/res/make-icon.sh            writes setup/res/setup.ico
 #   setup/res/make-icon.sh OUT.ico    writes OUT.ico
 # The icon holds 16, 24, 32, 48 and 256 pixels, each drawn at four times its size and
-# averaged down (sharper at 16 than one picture scaled). 16 and 24 are 32-bit bitmaps with
-# their mask, the form every Windows loader reads; 32, 48 and 256 are PNG images, which
-# Windows reads from Vista on (the program requires Vista or later) at a fifth of the size.
+# averaged down (sharper at 16 than one picture scaled). Every size is a PNG image, which
+# Windows reads from Vista on (the program requires Vista or later) at a fifth of the size of
+# a 32-bit bitmap with its mask: 16 and 24 pixels in 1,154 bytes instead of 3,568.
 # Their rows are filtered by the difference to the left neighbour (PNG filter "Sub"), which
 # packs this flat drawing smallest: 256 pixels in 4,787 bytes, against 5,846 with adaptive filters.
 set -eu
@@ -21,7 +21,7 @@ fill '#ffffff' polygon 52,46 98,46 128,146 158,46 204,46 150,196 106,196
 fill '#ff9d1c' roundrectangle 60,206 196,226 8,8"
 
 SIZES="16 24 32 48 256"
-PNG_FROM=32   # sizes from here on are stored as PNG
+PNG_FROM=16   # sizes from here on are stored as PNG (all of them; a smaller one would be a bitmap)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
