@@ -25,20 +25,6 @@ constexpr size_t PeOffsetField = 0x3C, PeFileHeaderSize = 24, Pe32SecurityEntry 
                  Pe32PlusSecurityEntry = 112 + 4 * 8;
 constexpr int PasswordDigits = 32;
 
-AnsiString Shown(AnsiString text) {
-#ifndef _WIN32
-    for (char& c : text)
-        if (c == '\\') c = '/';
-#endif
-    return text;
-}
-
-AnsiString SystemSeparators(AnsiString path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 struct TBuildArgs {
     AnsiString Description, Folder, OutDir, Stub;
     bool Windows = true;
@@ -190,10 +176,10 @@ void WriteItems(TFileStream& out, const std::string& image, const std::vector<TI
 // PATH; the password reaches it through its file, never on the command line. Empty, or what
 // went wrong.
 AnsiString Sign(const TBuildArgs& a, const AnsiString& file, const AnsiString& signedFile) {
-    std::vector<AnsiString> command = {"osslsigncode", "sign", "-pkcs12", Shown(a.Certificate), "-h", "sha256"};
-    if (!a.PasswordFile.empty()) command.insert(command.end(), {"-readpass", Shown(a.PasswordFile)});
+    std::vector<AnsiString> command = {"osslsigncode", "sign", "-pkcs12", HostSeparators(a.Certificate), "-h", "sha256"};
+    if (!a.PasswordFile.empty()) command.insert(command.end(), {"-readpass", HostSeparators(a.PasswordFile)});
     if (!a.Timestamp.empty()) command.insert(command.end(), {"-ts", a.Timestamp});
-    command.insert(command.end(), {"-in", Shown(file), "-out", Shown(signedFile)});
+    command.insert(command.end(), {"-in", HostSeparators(file), "-out", HostSeparators(signedFile)});
     const int status = Console::RunAndWait(command);
     if (status < 0) return "osslsigncode cannot be started: " + LastErrorMessage() + " (is it on PATH?)";
     if (status != 0) return "osslsigncode ended with exit status " + IntToStr(status);
@@ -201,7 +187,7 @@ AnsiString Sign(const TBuildArgs& a, const AnsiString& file, const AnsiString& s
 }
 
 int Refuse(TZipVolConsole& console, const AnsiString& text) {
-    console.Err("zipvol: build: " + Shown(text) + "\n");
+    console.Err("zipvol: build: " + HostSeparators(text) + "\n");
     return ZipVolUnreadable;
 }
 
@@ -215,7 +201,7 @@ int ZipVolBuild(const std::vector<AnsiString>& args, TZipVolConsole& console) {
     // The description: every mistake, and nothing built.
     TPackageFile description;
     try {
-        description = ReadPackageFile(ReadWhole(a.Description), Shown(a.Description));
+        description = ReadPackageFile(ReadWhole(a.Description), HostSeparators(a.Description));
     } catch (const EPackageFileError& e) {
         console.Err(e.Message);
         return Refuse(console, "nothing built: " + a.Description + " has mistakes (each named above)");
@@ -277,7 +263,7 @@ int ZipVolBuild(const std::vector<AnsiString>& args, TZipVolConsole& console) {
     // carried, first.
     auto pack = [&] {
         const int packed = ZipVolPack(packArgs, target, console);
-        if (packed != ZipVolPassed) console.Err("zipvol: build: " + Shown(program) + " not written, since the volumes were not\n");
+        if (packed != ZipVolPassed) console.Err("zipvol: build: " + HostSeparators(program) + " not written, since the volumes were not\n");
         return packed;
     };
     std::vector<TItemSource> sources = {{DescriptionItem, embedded, AnsiString()}};
@@ -339,10 +325,10 @@ int ZipVolBuild(const std::vector<AnsiString>& args, TZipVolConsole& console) {
                        IntToStr(static_cast<int64_t>(embedded.size())),
                        a.SingleFile ? AnsiString(", its volumes and documents") : AnsiString()));
     for (const TDocument& d : documents)
-        console.Out(Format("%-12s from %s%s\n", AnsiString(d.Name), Shown(d.From), a.SingleFile ? AnsiString(", carried") : AnsiString()));
-    console.Out("Built " + description.Values.ProductName + " in " + Shown(a.OutDir) + " for " +
+        console.Out(Format("%-12s from %s%s\n", AnsiString(d.Name), HostSeparators(d.From), a.SingleFile ? AnsiString(", carried") : AnsiString()));
+    console.Out("Built " + description.Values.ProductName + " in " + HostSeparators(a.OutDir) + " for " +
                 (a.Windows ? "Windows" : "Linux") + (a.SingleFile ? ", as one file" : "") +
-                (a.Certificate.empty() ? "" : ", signed with " + Shown(a.Certificate)) +
+                (a.Certificate.empty() ? "" : ", signed with " + HostSeparators(a.Certificate)) +
                 (madePassword ? "; the volumes' password was made at random.\n" : ".\n"));
     return ZipVolPassed;
 }
@@ -356,7 +342,7 @@ int ZipVolDescribe(const std::vector<AnsiString>& args, TZipVolConsole& console)
     try {
         const TAppendix a = ReadAppendixOfFile(program);
         if (!a.Present) {
-            console.Out(Shown(program) + " carries no package description: it installs the package compiled into it.\n");
+            console.Out(HostSeparators(program) + " carries no package description: it installs the package compiled into it.\n");
             return ZipVolSomeFailed;
         }
         int damaged = 0;
@@ -372,10 +358,10 @@ int ZipVolDescribe(const std::vector<AnsiString>& args, TZipVolConsole& console)
             items += Format("; %-12s %12s bytes at %s, %s\n", AnsiString(item.Name), IntToStr(item.Size),
                             IntToStr(item.Offset), state);
         }
-        console.Out("; " + Shown(program) + ": the package description it carries after its image (" +
+        console.Out("; " + HostSeparators(program) + ": the package description it carries after its image (" +
                     IntToStr(a.ImageEnd) + " bytes)\n" + items + "\n");
         if (damaged) {
-            console.Err("zipvol: describe: " + Shown(program) + ": " + IntToStr(damaged) + " damaged item(s)\n");
+            console.Err("zipvol: describe: " + HostSeparators(program) + ": " + IntToStr(damaged) + " damaged item(s)\n");
             return ZipVolSomeFailed;
         }
         const std::string text = ReadAppendixItemOfFile(program, *a.Find(DescriptionItem), MaxDescriptionSize);
@@ -383,10 +369,10 @@ int ZipVolDescribe(const std::vector<AnsiString>& args, TZipVolConsole& console)
         return ZipVolPassed;
     } catch (const EAppendixError& e) {
         // The record's errors too (EPackageRecordError).
-        console.Err("zipvol: describe: " + Shown(program) + " is damaged or cut off: " + e.Message + "\n");
+        console.Err("zipvol: describe: " + HostSeparators(program) + " is damaged or cut off: " + e.Message + "\n");
 
     } catch (const Exception& e) {
-        console.Err("zipvol: describe: " + Shown(program) + ": " + e.Message + "\n");
+        console.Err("zipvol: describe: " + HostSeparators(program) + ": " + e.Message + "\n");
     }
     return ZipVolUnreadable;
 }

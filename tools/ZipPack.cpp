@@ -30,20 +30,6 @@ constexpr int64_t KiB = 1024;
 
 AnsiString VolumeName(int n) { return DataFileName + (n == 1 ? AnsiString() : IntToStr(n)); }
 
-AnsiString Shown(AnsiString text) {
-#ifndef _WIN32
-    for (char& c : text)
-        if (c == '\\') c = '/';
-#endif
-    return text;
-}
-
-AnsiString SystemSeparators(AnsiString path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 AnsiString Plural(int64_t n, const char* one, const char* many) {
     return IntToStr(n) + " " + (n == 1 ? one : many);
 }
@@ -187,7 +173,7 @@ AnsiString ReadBack(const TWrittenVolume& volume, const AnsiString& password, co
 }
 
 int Refuse(TZipVolConsole& console, const AnsiString& text) {
-    console.Err("zipvol: pack: " + Shown(text) + "\n");
+    console.Err("zipvol: pack: " + HostSeparators(text) + "\n");
     return ZipVolUnreadable;
 }
 
@@ -299,7 +285,7 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
         if (const AnsiString own = OwnNameProblem(item.Name, target.LogFileName); !own.empty())
             problems.push_back(item.Name + ": " + own);
     if (!readable || !problems.empty()) {
-        for (const AnsiString& p : problems) console.Err("zipvol: pack: " + Shown(a.Folder + ": " + p) + "\n");
+        for (const AnsiString& p : problems) console.Err("zipvol: pack: " + HostSeparators(a.Folder + ": " + p) + "\n");
         console.Err("zipvol: pack: nothing written: the setup program could not install " +
                     Plural(static_cast<int64_t>(problems.size()), "entry", "entries") + " as they are\n");
         return ZipVolUnreadable;
@@ -401,7 +387,7 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
     for (const TWrittenVolume& v : written) {
         const AnsiString fault = ReadBack(v, password, scratch);
         if (!fault.empty()) {
-            console.Err("zipvol: pack: " + Shown(v.Temp) + " does not read back: " + Shown(fault) + "; nothing replaced\n");
+            console.Err("zipvol: pack: " + HostSeparators(v.Temp) + " does not read back: " + HostSeparators(fault) + "; nothing replaced\n");
             return ZipVolSomeFailed;
         }
     }
@@ -419,11 +405,11 @@ int ZipVolPack(const std::vector<AnsiString>& args, const TPackTarget& target, T
         console.Out(Format("%-12s %12s bytes  %s\n", VolumeName(static_cast<int>(&v - written.data()) + 1),
                            IntToStr(v.Size), Plural(static_cast<int64_t>(v.Names.size()), "entry", "entries")));
     console.Out(Plural(files, "file", "files") + " and " + Plural(folders, "folder", "folders") + " packed for " +
-                target.ProductName + " into " + Shown(a.OutDir) + " (" +
+                target.ProductName + " into " + HostSeparators(a.OutDir) + " (" +
                 (a.Method == pmDeflate ? "deflated" : "stored") +
                 ", encrypted); read back with the setup program's reader: every CRC-32 is right.\n");
     const AnsiString stale = a.OutDir + "\\" + VolumeName(target.VolumeCount + 1);
     if (FileExists(stale))
-        console.Out("note: " + Shown(stale) + " is left from an earlier pack; the setup program does not read it.\n");
+        console.Out("note: " + HostSeparators(stale) + " is left from an earlier pack; the setup program does not read it.\n");
     return ZipVolPassed;
 }

@@ -101,20 +101,6 @@ const char* const Help =
     "rebuilt from the local headers (pack: a volume did not read back), 2 the archive could\n"
     "not be read (pack: refused, or the volumes could not be written; nothing was replaced).\n";
 
-AnsiString HostSeparators(AnsiString name) {
-#ifndef _WIN32
-    for (char& c : name)
-        if (c == '\\') c = '/';
-#endif
-    return name;
-}
-
-AnsiString SystemSeparators(AnsiString path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 AnsiString MethodName(uint16_t method) {
     if (method >= zmReduced1 && method <= zmReduced4) return "Reduce" + IntToStr(method - zmReduced1 + 1);
     switch (method) {
@@ -391,6 +377,20 @@ AnsiString Reason(const Exception& e, const AnsiString& missingVolume) {
 }
 
 }  // namespace
+
+AnsiString HostSeparators(AnsiString name) {
+#ifndef _WIN32
+    for (char& c : name)
+        if (c == '\\') c = '/';
+#endif
+    return name;
+}
+
+AnsiString SystemSeparators(AnsiString path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
 
 const char* ZipVolHelp() { return Help; }
 

@@ -24,6 +24,12 @@ constexpr int ZipVolUnreadable = 2;  // the archive could not be read (or the co
 
 // Runs one command line (the arguments after the program's name); pack writes the volumes of
 // `target`, the package the program was built with.
+// A path as this system shows it to the user: with its own separators (the archive and the
+// Windows side use backslashes).
+AnsiString HostSeparators(AnsiString path);
+// A path with the separators of the archive and of Windows: backslashes.
+AnsiString SystemSeparators(AnsiString path);
+
 int ZipVolMain(const std::vector<AnsiString>& args, TZipVolConsole& console, const TPackTarget& target = {});
 
 // The text of zipvol --help.
