@@ -125,3 +125,16 @@ TPackage MakePackage(const TPackageFile* file) {
     };
     return package;
 }
+
+const TPackage& CompiledRecordPackage(const unsigned char* record, size_t size, int volumeCount) {
+    // Never freed: the package is in use until the process ends.
+    struct TCompiled {
+        TPackageFile File;
+        TPackage Package;
+    };
+    auto* compiled = new TCompiled;
+    UnpackPackage(std::string(reinterpret_cast<const char*>(record), size), compiled->File);
+    if (volumeCount > 0) compiled->File.Values.VolumeCount = volumeCount;
+    compiled->Package = MakePackage(&compiled->File);
+    return compiled->Package;
+}

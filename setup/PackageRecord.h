@@ -38,6 +38,11 @@ std::string PackPackage(const TPackageFile& file);
 // have written: a wrong mark or format, a count beyond a list's capacity, a number out of its
 // range, a flag other than 0 or 1, a text running past the end, bytes left over.
 void UnpackPackage(const std::string& bytes, TPackageFile& file);
+// A record as the C++ text of a byte array's elements, sixteen bytes a line, under a comment
+// naming the description file it was made from: a package file compiled into the setup
+// program holds its record that way (setup/packages/VornForZat.inc, made by
+// tools/MakePackageRecord.cpp).
+std::string PackageRecordSource(const std::string& record, const AnsiString& madeFrom);
 inline TPackageFile UnpackPackage(const std::string& bytes) {
     TPackageFile file;
     UnpackPackage(bytes, file);
@@ -51,6 +56,12 @@ public:
 // The package a description makes: its startup steps set the same fields in the same order
 // as a compiled-in package file. It reads `file`, which must outlive it.
 TPackage MakePackage(const TPackageFile* file);
+
+// The package of a record compiled into the program (a package file made from a description
+// file, setup/packages/VornForZat.cpp): unpacked at the first call and kept for the process;
+// a volumeCount above 0 replaces the record's (a build that ships it in more volumes). Raises
+// EPackageRecordError for a damaged record.
+const TPackage& CompiledRecordPackage(const unsigned char* record, size_t size, int volumeCount);
 
 // The folder names a shortcut's Target, Arguments, WorkDir and Folder may hold, resolved
 // against the folders the startup found: %Group% (ProgramsDir + GroupSubdir), %ProgramsDir%,

@@ -28,3 +28,16 @@ std::string PackPackage(const TPackageFile& file) {
     PackageFields::Visit(copy, w);
     return w.Out;
 }
+
+std::string PackageRecordSource(const std::string& record, const AnsiString& madeFrom) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "// The record of " + madeFrom + " (made by tools/MakePackageRecord.cpp; do not edit).\n";
+    for (size_t i = 0; i < record.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(record[i]);
+        out += "0x";
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+        out += (i % 16 == 15 || i + 1 == record.size()) ? ",\n" : ", ";
+    }
+    return out;
+}

@@ -144,6 +144,17 @@ TEST(PackageFile, EachDescriptionFileMakesTheRecordOfItsPackageFile) {
     EXPECT_EQ(ReadSource("setup/packages/VornExample.ini").Readme, "../../demo/example/readme.txt");
 }
 
+// The demo is compiled in as its description file's record; the committed bytes must be what
+// zipvol build would carry for the file now (the other checks read them through
+// CompiledPackage(); this one sees every byte, the password's among them).
+TEST(PackageFile, CompiledRecordIsTheDescriptionFiles) {
+    const TPackageFile file = ReadSource("setup/packages/VornForZat.ini");
+    const std::string made = PackageRecordSource(PackPackage(file), "VornForZat.ini");
+    EXPECT_EQ(ReadFileBytes(SourcePath("setup/packages/VornForZat.inc")), made)
+        << "make it again: build/linux/tools/make_package_record setup/packages/VornForZat.ini "
+           "setup/packages/VornForZat.inc";
+}
+
 TEST(PackageFile, WrittenTextReadsBackToTheSameRecord) {
     for (const char* name : {"setup/packages/VornForZat.ini", "setup/packages/VornExample.ini"}) {
         SCOPED_TRACE(name);
