@@ -53,25 +53,8 @@ int Reverse(const char16_t (&high)[128], char32_t cp) {
     return -1;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+}  // namespace
 
-// Decodes one UTF-8 sequence at text[i]; false for a malformed, overlong or surrogate one.
 bool NextUtf8(std::string_view text, size_t& i, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(text[i]);
     int extra;
@@ -92,19 +75,10 @@ bool NextUtf8(std::string_view text, size_t& i, char32_t& cp) {
     return true;
 }
 
-}  // namespace
-
 char32_t Cp1251ToUnicode(unsigned char c) { return c < 0x80 ? c : kCp1251High[c - 0x80]; }
 int UnicodeToCp1251(char32_t cp) { return Reverse(kCp1251High, cp); }
 char32_t Cp866ToUnicode(unsigned char c) { return c < 0x80 ? c : kCp866High[c - 0x80]; }
 int UnicodeToCp866(char32_t cp) { return Reverse(kCp866High, cp); }
-
-std::string Cp1251ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (char c : text) AppendUtf8(out, Cp1251ToUnicode(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::u16string Cp1251ToUtf16(std::string_view text) {
     std::u16string out;
@@ -122,26 +96,6 @@ bool IsValidUtf8(std::string_view text, bool* multiByte) {
     }
     if (multiByte) *multiByte = multi;
     return true;
-}
-
-bool TryUtf8ToCp1251(std::string_view utf8, AnsiString& out) {
-    out.clear();
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t cp;
-        if (!NextUtf8(utf8, i, cp)) return false;
-        const int b = UnicodeToCp1251(cp);
-        if (b < 0) return false;
-        out += static_cast<char>(b);
-    }
-    return true;
-}
-
-AnsiString Utf8ToCp1251(std::string_view utf8) {
-    AnsiString out;
-    if (!TryUtf8ToCp1251(utf8, out))
-        throw EConvertError("Text cannot be represented in code page 1251");
-    return out;
 }
 
 bool TryUtf16ToCp1251(std::u16string_view utf16, AnsiString& out) {
@@ -198,18 +152,3 @@ bool Utf8ToAnsi(std::string_view utf8, AnsiString& out, char replacement) {
     return ok;
 }
 
-bool AnsiToOem(std::string_view ansi, std::string& out) {
-    bool ok = true;
-    out.clear();
-    out.reserve(ansi.size());
-    for (char c : ansi) {
-        const int b = UnicodeToCp866(Cp1251ToUnicode(static_cast<unsigned char>(c)));
-        if (b < 0) {
-            ok = false;
-            out += '_';
-        } else {
-            out += static_cast<char>(b);
-        }
-    }
-    return ok;
-}

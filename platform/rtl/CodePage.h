@@ -28,6 +28,9 @@ AnsiString Utf16ToCp1251(std::u16string_view utf16);
 // True when the text is well-formed UTF-8; multiByte tells whether it holds a sequence of
 // more than one byte.
 bool IsValidUtf8(std::string_view text, bool* multiByte = nullptr);
+// Decodes one UTF-8 sequence at text[i] and steps past it; false for a malformed, overlong
+// or surrogate one (i stays).
+bool NextUtf8(std::string_view text, size_t& i, char32_t& cp);
 
 // Code point of a CP866 byte, and the CP866 byte of a code point (-1 when none).
 char32_t Cp866ToUnicode(unsigned char c);
