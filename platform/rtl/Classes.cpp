@@ -1,5 +1,6 @@
-// Streams and string lists (the memory stream is MemoryStream.cpp, a unit of its own: a program
-// that makes none, such as the setup program, links none of its code).
+// Streams and string lists (the memory stream is MemoryStream.cpp, and a list's insertion,
+// deletion and saving are StringListEdit.cpp, units of their own: a program that uses none of
+// them, such as the setup program, links none of their code).
 #include "platform/rtl/Classes.h"
 
 #include "platform/os/FileStream.h"
@@ -36,16 +37,6 @@ AnsiString& TStringList::operator[](int index) {
 int TStringList::Add(const AnsiString& line) {
     Lines.push_back(line);
     return Count() - 1;
-}
-
-void TStringList::Insert(int index, const AnsiString& line) {
-    if (index < 0 || index > Count()) throw EListError(Format("List index out of bounds (%d)", index));
-    Lines.insert(Lines.begin() + index, line);
-}
-
-void TStringList::Delete(int index) {
-    if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", index));
-    Lines.erase(Lines.begin() + index);
 }
 
 int TStringList::IndexOf(std::string_view line) const {
@@ -86,11 +77,4 @@ void TStringList::LoadFromFile(const AnsiString& fileName) {
     std::string data(static_cast<size_t>(size), '\0');
     if (size > 0) file.ReadBuffer(data.data(), static_cast<int32_t>(size));
     SetText(data);
-}
-
-void TStringList::SaveToFile(const AnsiString& fileName) const {
-    const AnsiString text = GetText();
-    TFileStream file(fileName, fmCreate);
-    file.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
-    file.Close();
 }
