@@ -1,6 +1,7 @@
 // Files and folders on Windows, through the W functions.
 #include "platform/os/FileSystem.h"
 
+#include "platform/os/win32/FileSystemShared.h"
 #include "platform/os/win32/WinApi.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
@@ -14,14 +15,20 @@ namespace {
 
 DWORD gLastError = 0;
 
-bool Fail() {
-    gLastError = GetLastError();
-    return false;
-}
-
 DWORD Attributes(const AnsiString& path) {
     if (path.empty()) return INVALID_FILE_ATTRIBUTES;
     return GetFileAttributesW(WidePath(path).c_str());
+}
+
+}  // namespace
+
+namespace Win32Files {
+
+bool Fail() { return Fail(GetLastError()); }
+
+bool Fail(DWORD error) {
+    gLastError = error;
+    return false;
 }
 
 int32_t FileTimeToDos(const FILETIME& utc) {
@@ -31,7 +38,22 @@ int32_t FileTimeToDos(const FILETIME& utc) {
     return static_cast<int32_t>(static_cast<uint32_t>(date) << 16 | time);
 }
 
-}  // namespace
+AnsiString ShownName(const std::wstring& name) {
+    AnsiString shown;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size();
+        const int b = pair ? -1 : UnicodeToCp1251(name[i]);
+        shown += b < 0 ? '_' : static_cast<char>(b);
+        if (pair) ++i;
+    }
+    return shown;
+}
+
+}  // namespace Win32Files
+
+using Win32Files::Fail;
+using Win32Files::FileTimeToDos;
+using Win32Files::ShownName;
 
 bool FileExists(const AnsiString& path) {
     const DWORD a = Attributes(path);
@@ -114,51 +136,6 @@ std::vector<TSearchRec> FindFiles(const AnsiString& pattern) {
     return result;
 }
 
-namespace {
-
-// A name for messages: CP1251 where it can be, "_" for every other character.
-AnsiString ShownName(const std::wstring& name) {
-    AnsiString shown;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size();
-        const int b = pair ? -1 : UnicodeToCp1251(name[i]);
-        shown += b < 0 ? '_' : static_cast<char>(b);
-        if (pair) ++i;
-    }
-    return shown;
-}
-
-}  // namespace
-
-bool ListFolder(const AnsiString& folder, std::vector<TSearchRec>& entries, std::vector<TUnusableEntry>& unusable) {
-    entries.clear();
-    unusable.clear();
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(WidePath(IncludeTrailingBackslash(folder) + "*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return Fail();
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        TSearchRec rec;
-        if (!WinText::TryNarrow(name, rec.Name)) {
-            unusable.push_back({ShownName(name), urNameNotRepresentable});
-            continue;
-        }
-        rec.Attr = static_cast<int>(data.dwFileAttributes & faAnyFile);
-        rec.Size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
-        if (rec.Attr & faDirectory) rec.Size = 0;
-        rec.Time = FileTimeToDos(data.ftLastWriteTime);
-        entries.push_back(rec);
-    } while (FindNextFileW(h, &data));
-    const DWORD error = GetLastError();
-    FindClose(h);
-    if (error != ERROR_NO_MORE_FILES) {
-        gLastError = error;
-        return false;
-    }
-    return true;
-}
-
 int32_t FileAge(const AnsiString& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
@@ -193,16 +170,6 @@ TDateTime FileLastWriteTime(const AnsiString& path) {
     return WinText::FileTimeToDateTime(data.ftLastWriteTime);
 }
 
-int64_t FileSizeOf(const AnsiString& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        Fail();
-        return -1;
-    }
-    return static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
-}
-
 AnsiString GetCurrentDir() {
     const DWORD need = GetCurrentDirectoryW(0, nullptr);
     std::wstring buffer(need, L'\0');
@@ -211,10 +178,6 @@ AnsiString GetCurrentDir() {
     AnsiString out;
     WinText::TryNarrow(buffer, out);
     return out;
-}
-
-bool SetCurrentDir(const AnsiString& path) {
-    return SetCurrentDirectoryW(WinText::Wide(path).c_str()) ? true : Fail();
 }
 
 AnsiString GetModuleFileName() {
