@@ -117,6 +117,13 @@ struct TPackageDescription {
     bool SelectionFromDisk = false;
     // The volume the run is reading (for its progress and its error message).
     int32_t CurrentVolume = 0;
+
+    // Out of line (PackageValues.cpp): the record holds some four hundred texts, and each
+    // unit that makes or drops one would otherwise carry its own code for all of them.
+    TPackageDescription();
+    ~TPackageDescription();
+    TPackageDescription(const TPackageDescription&) = default;
+    TPackageDescription& operator=(const TPackageDescription&) = default;
 };
 
 struct TSettings {

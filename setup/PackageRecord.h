@@ -24,6 +24,12 @@ struct TPackageFile {
     // The documents the builder ships as readme.txt and license.txt: files named relative to
     // the description's folder; empty, none. Not carried by a built program.
     AnsiString Readme, License;
+
+    // Out of line (PackageValues.cpp), as TPackageDescription's.
+    TPackageFile();
+    ~TPackageFile();
+    TPackageFile(const TPackageFile&) = default;
+    TPackageFile& operator=(const TPackageFile&) = default;
 };
 
 // The ranges of the description's numbers.
