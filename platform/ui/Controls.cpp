@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-bool DispatchEvent(const std::function<void()>& handler) {
+bool DispatchEvent(const TCallback<void()>& handler) {
     try {
         handler();
         return true;

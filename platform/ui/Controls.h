@@ -3,6 +3,7 @@
 // positions are design pixels at 96 dpi; the win32 backend scales them to the monitor.
 #pragma once
 
+#include "platform/rtl/Callback.h"
 #include "platform/rtl/Types.h"
 
 #include <cstdint>
@@ -76,16 +77,16 @@ constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
 
 // ---- Events -----------------------------------------------------------------------------
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
-using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+using TNotifyEvent = TCallback<void(TObject* Sender)>;
+using TKeyEvent = TCallback<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = TCallback<void(TObject* Sender, char& Key)>;
 
 class TForm;
 class TWinControl;
 
 // Runs an event handler; an exception that leaves it goes to the application's general
 // error report (Forms.h), and false is returned.
-bool DispatchEvent(const std::function<void()>& handler);
+bool DispatchEvent(const TCallback<void()>& handler);
 
 // ---- Components -------------------------------------------------------------------------
 

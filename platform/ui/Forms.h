@@ -15,8 +15,8 @@ enum TPosition { poDesigned, poScreenCenter, poDesktopCenter };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
-using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
-using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = TCallback<void(TObject* Sender, bool& CanClose)>;
+using TCloseEvent = TCallback<void(TObject* Sender, TCloseAction& Action)>;
 
 SETUP_EXCEPTION_CLASS(EInvalidOperation, Exception);
 
