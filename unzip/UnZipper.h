@@ -7,6 +7,7 @@
 // UnZipper.cpp (properties, reads), UnZipperOpen.cpp, UnZipperExtract.cpp.
 #pragma once
 
+#include "platform/rtl/Callback.h"
 #include "platform/rtl/Classes.h"
 #include "unzip/SortedZip.h"
 #include "unzip/ZipRecords.h"
@@ -44,19 +45,19 @@ struct TWorkingEntry {
 };
 
 // Event types; each handler is fired only when assigned (OnGetNextDisk always has one).
-using TStartUnzipInfo = std::function<void(TUnZipper* Sender, int NumFiles, int64_t TotalBytes, bool& StopNow)>;
-using TFilePercentDone = std::function<void(TUnZipper* Sender, int Percent)>;
-using TTotalPercentDone = std::function<void(TUnZipper* Sender, int Percent)>;
-using TStartUnZipEvent = std::function<void(TUnZipper* Sender, int FileIndex, const AnsiString& FName, bool& Skip)>;
-using TEndUnZipEvent = std::function<void(TUnZipper* Sender, int FileIndex, const AnsiString& FName)>;
+using TStartUnzipInfo = TCallback<void(TUnZipper* Sender, int NumFiles, int64_t TotalBytes, bool& StopNow)>;
+using TFilePercentDone = TCallback<void(TUnZipper* Sender, int Percent)>;
+using TTotalPercentDone = TCallback<void(TUnZipper* Sender, int Percent)>;
+using TStartUnZipEvent = TCallback<void(TUnZipper* Sender, int FileIndex, const AnsiString& FName, bool& Skip)>;
+using TEndUnZipEvent = TCallback<void(TUnZipper* Sender, int FileIndex, const AnsiString& FName)>;
 using TPromptForOverwrite =
-    std::function<void(TUnZipper* Sender, bool& OverWriteIt, int FileIndex, AnsiString& FName)>;
+    TCallback<void(TUnZipper* Sender, bool& OverWriteIt, int FileIndex, AnsiString& FName)>;
 using TSkippingFile =
-    std::function<void(TUnZipper* Sender, TSkipReason Reason, const AnsiString& FName, int FileIndex)>;
-using TBadPassword = std::function<void(TUnZipper* Sender, int FileIndex, AnsiString& NewPassword)>;
-using TBadCRC = std::function<void(TUnZipper* Sender, int CalcCRC, int StoredCRC, int FileIndex)>;
-using TIncompleteZip = std::function<void(TUnZipper* Sender, TIncompleteZipMode& IncompleteMode)>;
-using TGetNextDisk = std::function<void(TUnZipper* Sender, int NextDisk, AnsiString& FName)>;
+    TCallback<void(TUnZipper* Sender, TSkipReason Reason, const AnsiString& FName, int FileIndex)>;
+using TBadPassword = TCallback<void(TUnZipper* Sender, int FileIndex, AnsiString& NewPassword)>;
+using TBadCRC = TCallback<void(TUnZipper* Sender, int CalcCRC, int StoredCRC, int FileIndex)>;
+using TIncompleteZip = TCallback<void(TUnZipper* Sender, TIncompleteZipMode& IncompleteMode)>;
+using TGetNextDisk = TCallback<void(TUnZipper* Sender, int NextDisk, AnsiString& FName)>;
 
 class TUnZipper : public TExtractHost {
 public:

@@ -3,6 +3,7 @@
 // stored names into the system's CP1251 text.
 #pragma once
 
+#include "platform/rtl/Callback.h"
 #include "platform/rtl/Classes.h"
 #include "unzip/ObjectList.h"
 #include "unzip/ZipFormat.h"
@@ -24,7 +25,7 @@ class TZipHeaderInfo : public TPersistent {
 public:
     // Hands the stream of the next volume, positioned at its start, in place of the given one,
     // or sets it to null when no volume follows (the stream given is then left as it was).
-    using TContinuation = std::function<void(TZipHeaderInfo& record, TStream*& stream)>;
+    using TContinuation = TCallback<void(TZipHeaderInfo& record, TStream*& stream)>;
 
     TZipHeaderInfo() = default;
     const char* ClassName() const override { return "TZipHeaderInfo"; }

@@ -71,6 +71,15 @@ public:
     explicit operator bool() const noexcept { return FInvoke != nullptr; }
     friend bool operator==(const TCallback& c, std::nullptr_t) noexcept { return !c; }
 
+    // The callable when it is an F (as std::function's target), else null.
+    template <typename F>
+    const F* target() const noexcept {
+        if constexpr (Inline<F>)
+            return FInvoke == &InvokeInline<F> ? std::launder(reinterpret_cast<const F*>(FData)) : nullptr;
+        else
+            return FInvoke == &InvokeHeld<F> ? *std::launder(reinterpret_cast<F* const*>(FData)) : nullptr;
+    }
+
     R operator()(Args... args) const {
         if (!FInvoke) throw std::bad_function_call();
         return FInvoke(FData, std::forward<Args>(args)...);

@@ -94,3 +94,39 @@ TEST(Callback, CopiesAreIndependentAndOwnedStateIsReleasedOnce) {
     copy();
     EXPECT_EQ(n, 2);
 }
+
+namespace {
+// Two types with the same code: the optimizer may fold their calling functions, but not
+// their identities.
+struct TFirst {
+    int* Count;
+    void operator()() const { ++*Count; }
+};
+struct TSecond {
+    int* Count;
+    void operator()() const { ++*Count; }
+};
+struct THeld {
+    std::string Text;
+    void operator()() const {}
+};
+}  // namespace
+
+TEST(Callback, TargetIsTheCallableOfThatTypeOnly) {
+    int n = 0;
+    const TCallback<void()> first = TFirst{&n};
+    const TCallback<void()> second = TSecond{&n};
+    const TCallback<void()> held = THeld{"held"};
+    ASSERT_NE(first.target<TFirst>(), nullptr);
+    EXPECT_EQ(first.target<TFirst>()->Count, &n);
+    EXPECT_EQ(first.target<TSecond>(), nullptr);
+    EXPECT_EQ(second.target<TFirst>(), nullptr);
+    EXPECT_NE(second.target<TSecond>(), nullptr);
+    ASSERT_NE(held.target<THeld>(), nullptr);
+    EXPECT_EQ(held.target<THeld>()->Text, "held");
+    EXPECT_EQ(held.target<TFirst>(), nullptr);
+    EXPECT_EQ(TCallback<void()>().target<TFirst>(), nullptr);
+    first();
+    second();
+    EXPECT_EQ(n, 2);
+}
