@@ -17,11 +17,11 @@ struct TPackagePresentation {
 
 struct TPackage {
     TPackagePresentation Presentation;
-    std::function<void(TPackageDescription&)> SetVolumeCount;  // VolumeCount, associations count 0
-    std::function<void(TPackageDescription&)> SetVersion;
+    TCallback<void(TPackageDescription&)> SetVolumeCount;  // VolumeCount, associations count 0
+    TCallback<void(TPackageDescription&)> SetVersion;
     // The package's own values in their order: names, messages, lists, shortcuts (composed
     // from the folders found before), components and switches.
-    std::function<void(TPackageDescription&)> SetValues;
+    TCallback<void(TPackageDescription&)> SetValues;
 };
 
 // The package compiled in (defined by the package file).

@@ -25,6 +25,7 @@
 // entries' CRCs are checked when the run extracts them).
 #pragma once
 
+#include "platform/rtl/Callback.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
@@ -70,7 +71,7 @@ struct TAppendix {
 };
 
 // Reads count bytes at offset, or raises.
-using TReadAt = std::function<void(int64_t offset, void* buffer, size_t count)>;
+using TReadAt = TCallback<void(int64_t offset, void* buffer, size_t count)>;
 
 // The appendix of a file of fileSize bytes whose image ends at imageEnd (-1: not known) and
 // whose content ends at contentEnd (a certificate table's start, else fileSize). Present

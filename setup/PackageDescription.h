@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/os/Shell.h"
+#include "platform/rtl/Callback.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -153,16 +154,16 @@ extern std::unique_ptr<TStringList> ExcludedNames;
 struct TStartupServices {
     // Empty when CP1251 cannot hold the path; ShownModuleFileName then names it for a message
     // ("_" for each such character).
-    std::function<AnsiString()> ModuleFileName;
-    std::function<AnsiString()> ShownModuleFileName;
+    TCallback<AnsiString()> ModuleFileName;
+    TCallback<AnsiString()> ShownModuleFileName;
     // The program files value of the registry; false when the key or value is missing or
     // cannot be read. Raises ERegistryUnreadable when the registry as a whole cannot be read.
-    std::function<bool(AnsiString& value)> ReadProgramFilesValue;
-    std::function<bool(TSpecialFolder folder, AnsiString& path)> SpecialFolder;
-    std::function<AnsiString()> SystemDir;
+    TCallback<bool(AnsiString& value)> ReadProgramFilesValue;
+    TCallback<bool(TSpecialFolder folder, AnsiString& path)> SpecialFolder;
+    TCallback<AnsiString()> SystemDir;
     // Where the program's file ends its image and its content (ProgramImageBounds): what lies
     // between is the package it carries (EmbeddedPackage.h).
-    std::function<bool(int64_t& imageEnd, int64_t& contentEnd)> ProgramBounds;
+    TCallback<bool(int64_t& imageEnd, int64_t& contentEnd)> ProgramBounds;
 };
 TStartupServices& StartupServices();
 // Puts the platform's services back.

@@ -26,7 +26,8 @@ public:
     template <typename F, typename Fn = std::decay_t<F>,
               typename = std::enable_if_t<!std::is_same_v<Fn, TCallback> && std::is_invocable_r_v<R, Fn&, Args...>>>
     TCallback(F&& f) {
-        if constexpr (std::is_pointer_v<Fn> || std::is_member_pointer_v<Fn> || IsCallback<Fn>::value) {
+        using Given = std::remove_cvref_t<F>;  // a function itself (not a pointer) is never null
+        if constexpr (std::is_pointer_v<Given> || std::is_member_pointer_v<Given> || IsCallback<Given>::value) {
             if (!f) return;  // a null function pointer is an empty callback, as in std::function
         }
         if constexpr (Inline<Fn>) {

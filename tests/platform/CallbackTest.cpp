@@ -35,10 +35,12 @@ TEST(Callback, CallsWithItsArgumentsAndResult) {
     EXPECT_FALSE(flag);
     EXPECT_EQ(calls, 2);
 
-    TCallback<void(bool&)> plain = &SetTrue;
-    bool set = false;
-    plain(set);
-    EXPECT_TRUE(set);
+    // A function and a pointer to it.
+    for (const TCallback<void(bool&)>& plain : {TCallback<void(bool&)>(SetTrue), TCallback<void(bool&)>(&SetTrue)}) {
+        bool set = false;
+        plain(set);
+        EXPECT_TRUE(set);
+    }
 }
 
 TEST(Callback, EmptyOnesAreFalseAndThrowWhenCalled) {
