@@ -20,7 +20,9 @@ const AnsiString ProgramFilesMacro = "%PROGRAMFILESDIR%";
 const AnsiString InstallDirMacro = "%INSTALLDIR%";
 const AnsiString StartDirMacro = "%STARTDIR%";
 
-TStartupServices PlatformServices() {
+}  // namespace
+
+TStartupServices PlatformStartupServices() {
     TStartupServices s;
     s.ModuleFileName = [] { return GetModuleFileName(); };
     s.ShownModuleFileName = [] { return ShownModuleFileName(); };
@@ -40,6 +42,8 @@ TStartupServices PlatformServices() {
     return s;
 }
 
+namespace {
+
 // A text as a platform call with `room` characters gives it: up to its first NUL, and
 // nothing when it does not fit (the call fails then).
 AnsiString Fitted(const AnsiString& text, size_t room) {
@@ -56,11 +60,9 @@ AnsiString SpecialFolderOrEmpty(TSpecialFolder folder) {
 }  // namespace
 
 TStartupServices& StartupServices() {
-    static TStartupServices services = PlatformServices();
+    static TStartupServices services = PlatformStartupServices();
     return services;
 }
-
-void ResetStartupServices() { StartupServices() = PlatformServices(); }
 
 AnsiString FindProgramFilesDir() {
     AnsiString value;
@@ -129,15 +131,6 @@ void BuildPackageValues() { CurrentPackage().SetValues(PackageDescription); }
 
 void BuildDataFileName() {
     PackageDescription.DataFileName = ChangeFileExt(ExtractFileName(StartupServices().ModuleFileName()), ".dat");
-}
-
-void BuildPackageDescription() {
-    BuildFolders();
-    BuildVolumeCount();
-    BuildVersion();
-    BuildPackageValues();
-    BuildDataFileName();
-    PackageDescription.RunCaption = "Установка " + PackageDescription.ProductName;
 }
 
 AnsiString VolumeSuffix(int n) {

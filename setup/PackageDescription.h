@@ -166,7 +166,8 @@ struct TStartupServices {
     TCallback<bool(int64_t& imageEnd, int64_t& contentEnd)> ProgramBounds;
 };
 TStartupServices& StartupServices();
-// Puts the platform's services back.
+// The platform's services; ResetStartupServices puts them back.
+TStartupServices PlatformStartupServices();
 void ResetStartupServices();
 
 // Room the platform calls are given for the system folder and the special folders.
