@@ -110,13 +110,6 @@ bool TryUtf16ToCp1251(std::u16string_view utf16, AnsiString& out) {
     return true;
 }
 
-AnsiString Utf16ToCp1251(std::u16string_view utf16) {
-    AnsiString out;
-    if (!TryUtf16ToCp1251(utf16, out))
-        throw EConvertError("Text cannot be represented in code page 1251");
-    return out;
-}
-
 bool OemToAnsi(std::string_view oem, AnsiString& out) {
     bool ok = true;
     out.clear();

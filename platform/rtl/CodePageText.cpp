@@ -1,6 +1,5 @@
-// The conversions between CP1251 and UTF-8 and from CP1251 to CP866, in a unit of their own:
-// the Windows programs speak UTF-16 with the system (WinText), and the setup program links
-// none of these.
+// The conversions between CP1251 and UTF-8, from CP1251 to CP866, and the raising one from
+// UTF-16, in a unit of their own: the setup program links none of them.
 #include "platform/rtl/CodePage.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -68,4 +67,11 @@ bool AnsiToOem(std::string_view ansi, std::string& out) {
         }
     }
     return ok;
+}
+
+AnsiString Utf16ToCp1251(std::u16string_view utf16) {
+    AnsiString out;
+    if (!TryUtf16ToCp1251(utf16, out))
+        throw EConvertError("Text cannot be represented in code page 1251");
+    return out;
 }

@@ -70,17 +70,6 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     Changed(TChange::Bounds);
 }
 
-TRect TControl::FormRect() const {
-    TRect r{FLeft, FTop, FLeft + FWidth, FTop + FHeight};
-    for (const TWinControl* p = FParent; p && !dynamic_cast<const TForm*>(p); p = p->Parent()) {
-        r.Left += p->Left();
-        r.Right += p->Left();
-        r.Top += p->Top();
-        r.Bottom += p->Top();
-    }
-    return r;
-}
-
 void TControl::SetCaption(const AnsiString& text) {
     if (text == FCaption) return;
     FCaption = text;
@@ -288,12 +277,6 @@ void TMemo::Clear() {
 void TMemo::Add(const AnsiString& line) {
     FLines.push_back(line);
     Changed(TChange::Text);
-}
-
-AnsiString TMemo::Text() const {
-    AnsiString text;
-    for (const AnsiString& line : FLines) text += line + "\r\n";
-    return text;
 }
 
 void TMemo::SetSelStart(int position) {

@@ -16,10 +16,6 @@ bool TryNarrow(const std::wstring& text, AnsiString& out) {
     return TryUtf16ToCp1251(std::u16string(text.begin(), text.end()), out);
 }
 
-AnsiString Narrow(const std::wstring& text) {
-    return Utf16ToCp1251(std::u16string(text.begin(), text.end()));
-}
-
 std::wstring WidePath(const AnsiString& path) {
     std::wstring wide = Wide(path);
     if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
