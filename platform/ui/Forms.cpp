@@ -239,11 +239,16 @@ bool TakesFocus(const TControl& c) {
 
 void CollectTabs(const TWinControl& parent, std::vector<TControl*>& out) {
     std::vector<TControl*> children = parent.Controls();
-    std::stable_sort(children.begin(), children.end(), [](const TControl* a, const TControl* b) {
-        const int ta = a->TabOrder < 0 ? 1 << 20 : a->TabOrder;
-        const int tb = b->TabOrder < 0 ? 1 << 20 : b->TabOrder;
-        return ta < tb;
-    });
+    // By tab order, those without one last, each order's controls in their creation order: a
+    // stable insertion sort (a parent has a few dozen controls at most, and std::stable_sort
+    // brought some 2 KB of merging code into every program).
+    auto order = [](const TControl* c) { return c->TabOrder < 0 ? 1 << 20 : c->TabOrder; };
+    for (size_t i = 1; i < children.size(); ++i) {
+        TControl* c = children[i];
+        size_t j = i;
+        for (; j > 0 && order(children[j - 1]) > order(c); --j) children[j] = children[j - 1];
+        children[j] = c;
+    }
     for (TControl* c : children) {
         if (!c->Visible() || !c->Enabled()) continue;
         if (auto* wc = dynamic_cast<TWinControl*>(c))

@@ -228,6 +228,30 @@ TEST_F(UiTest, ModalLoopEndsWhenTheProgramIsAskedToEnd) {
     EXPECT_FALSE(form.Visible());
 }
 
+TEST_F(UiTest, TabOrderGoesByTheNumbersTheirTiesInCreationOrderThoseWithoutLastAndIntoPanels) {
+    TForm form;
+    // Created in this order, numbered out of it; a panel's controls take its place.
+    struct Entry {
+        const char* name;
+        int tabOrder;
+        bool inPanel;
+    } entries[] = {
+        {"None1", -1, false}, {"Three", 3, false}, {"OneA", 1, false}, {"InPanel2", 2, true},
+        {"Zero", 0, false},   {"OneB", 1, false},  {"None2", -1, false}, {"InPanel1", 1, true},
+    };
+    auto* panel = form.Create<TPanel>("Panel");
+    panel->TabOrder = 2;
+    for (const Entry& e : entries) {
+        auto* edit = form.Create<TEdit>(e.name);
+        edit->TabOrder = e.tabOrder;
+        if (e.inPanel) edit->SetParent(panel);
+    }
+    std::vector<AnsiString> names;
+    for (const TControl* c : form.TabOrderList()) names.push_back(c->Name);
+    EXPECT_EQ(names, (std::vector<AnsiString>{"Zero", "OneA", "OneB", "InPanel1", "InPanel2", "Three", "None1",
+                                              "None2"}));
+}
+
 TEST_F(UiTest, TheFocusGoesToTheActiveControlWhileItCanTakeItElseToTheFirstInTabOrder) {
     // What a window puts the focus on when it becomes active: Enter must press the button the
     // user sees focused, never one that had the focus before it was hidden or disabled.
