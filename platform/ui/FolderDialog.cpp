@@ -27,10 +27,22 @@ AnsiString Normal(AnsiString folder) {
     return folder;
 }
 
+// By AnsiCompareText: a bottom-up merge sort of its own (std::sort brought some 1.5 KB of
+// code for this one use); names that compare equal keep their order.
 std::vector<AnsiString> Sorted(std::vector<AnsiString> names) {
-    std::sort(names.begin(), names.end(), [](const AnsiString& a, const AnsiString& b) {
-        return AnsiCompareText(a, b) < 0;
-    });
+    const size_t n = names.size();
+    std::vector<AnsiString> merged(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t low = 0; low < n; low += 2 * width) {
+            const size_t middle = std::min(low + width, n), high = std::min(low + 2 * width, n);
+            size_t i = low, j = middle, k = low;
+            while (i < middle && j < high)
+                merged[k++] = std::move(AnsiCompareText(names[j], names[i]) < 0 ? names[j++] : names[i++]);
+            while (i < middle) merged[k++] = std::move(names[i++]);
+            while (j < high) merged[k++] = std::move(names[j++]);
+        }
+        names.swap(merged);
+    }
     return names;
 }
 

@@ -5,6 +5,8 @@
 #include "tests/common/TestPaths.h"
 #include "tests/platform/ui/UiTestFixture.h"
 
+#include <algorithm>
+
 TEST_F(UiTest, MessageBoxesHaveTheCaptionsOfTheirTypeAndRussianButtons) {
     EXPECT_EQ(MessageCaption(mtError), "Ошибка");
     EXPECT_EQ(MessageCaption(mtWarning), "Предупреждение");
@@ -83,6 +85,38 @@ TEST_F(UiTest, FolderChooserConfirmsAFolderThatDoesNotExistAndCreatesNothing) {
     ASSERT_TRUE(SelectDirectory(created, true));
     EXPECT_EQ(created, dir / "made");
     EXPECT_TRUE(DirectoryExists(dir / "made"));
+}
+
+TEST_F(UiTest, FolderChooserListsNamesInTheOrderOfAnsiCompareText) {
+    // Created in a scrambled order, in several lengths of list (the merging passes of 1, 2,
+    // 3 and more widths, an odd count), with letters of both cases and Russian ones.
+    const std::vector<AnsiString> base = {"Ёлка", "zeta", "Alpha", "beta", "Яблоко", "10", "2", "ALPHA2", "_x",
+                                          "дом",  "Дым",  "b",     "a",    "Z",      "c", "ab", "Ab1", "ёж"};
+    for (size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{9}, base.size()}) {
+        SCOPED_TRACE(count);
+        TScratchDir dir;
+        std::vector<AnsiString> files;
+        for (size_t i = 0; i < count; ++i) {
+            const AnsiString& name = base[(i * 7) % base.size()];
+            WriteFileBytes(dir / (name + ".txt"), "x");
+            ForceDirectories(dir / name);
+            files.push_back(name + ".txt");
+        }
+        std::vector<AnsiString> folders(files.size());
+        for (size_t i = 0; i < files.size(); ++i) folders[i] = files[i].substr(0, files[i].size() - 4);
+        auto byText = [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; };
+        std::sort(files.begin(), files.end(), byText);
+        std::sort(folders.begin(), folders.end(), byText);
+        folders.insert(folders.begin(), "..");
+        TFolderDialog dialog;
+        Driver->OnModal([&](TForm&) {
+            EXPECT_EQ(dialog.FolderList->Items(), folders);
+            EXPECT_EQ(dialog.FileList->Items(), files);
+            TTestDriver::Click(*dialog.CancelButton);
+        });
+        AnsiString folder = dir.Path();
+        EXPECT_FALSE(dialog.Execute(folder, false));
+    }
 }
 
 TEST_F(UiTest, FolderChooserNavigatesAndCanBeCancelled) {
