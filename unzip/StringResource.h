@@ -1,11 +1,11 @@
 // Numbered message tables of the archive reader, looked up by table name and number.
-// The tables are built into the program as constants; a process-wide cache holds each table
-// once it has been used.
+// The tables are built into the program as constants, and an object of a table refers to
+// them (nothing is copied, so nothing needs a cache).
 #pragma once
 
 #include "platform/rtl/Types.h"
 
-#include <map>
+#include <cstddef>
 #include <string_view>
 
 class TS_StringResource {
@@ -15,8 +15,14 @@ public:
     // The text of that number, or an empty text.
     AnsiString Message(int number) const;
 
+    struct TText {
+        int Number;
+        const char* Text;
+    };
+
 private:
-    std::map<int, AnsiString> FMessages;
+    const TText* FTexts = nullptr;  // the table's constants, looked through: a few entries
+    size_t FCount = 0;
 };
 
 // The text of message `number` of table `tableName` ("S_Stream": 1 "Seek error",
