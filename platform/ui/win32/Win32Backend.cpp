@@ -36,7 +36,10 @@ TWin32Backend::TWin32Backend(void* instance) : FImpl(std::make_unique<TImpl>(sta
 }
 
 TWin32Backend::~TWin32Backend() {
-    for (auto& [hwnd, form] : FImpl->Forms) {
+    // By position, each entry copied: a window's messages may change the list (it is no tree
+    // whose other entries stay where they are).
+    for (size_t i = 0; i < FImpl->Forms.size(); ++i) {
+        const auto [hwnd, form] = *(FImpl->Forms.begin() + i);
         form->FormPeer = nullptr;
         DestroyWindow(hwnd);
     }
@@ -186,8 +189,9 @@ void TWin32Backend::FocusChanged(TForm& form) { FImpl->FocusControl(form); }
 
 void TWin32Backend::ModalBegin(TForm& form) {
     std::vector<HWND> disabled;
-    for (auto& [hwnd, other] : FImpl->Forms)
-        if (other != &form && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+    for (size_t i = 0; i < FImpl->Forms.size(); ++i)  // as in the destructor
+        if (const auto [hwnd, other] = *(FImpl->Forms.begin() + i);
+            other != &form && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
             // Disabling a window takes the focus from its control: it is noted first, so that
             // the window gives it back when it is active again.
             FImpl->RememberFocus(*other);

@@ -8,9 +8,9 @@
 #pragma once
 
 #include "platform/os/win32/WinApi.h"
+#include "platform/rtl/SortedMap.h"
 #include "platform/ui/win32/Win32Backend.h"
 
-#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -49,9 +49,9 @@ UINT LabelFlags(const TLabel& label);
 struct TWin32Backend::TImpl {
     HINSTANCE Instance;
     HICON Icon = nullptr;
-    std::map<HWND, TForm*> Forms;
-    std::map<std::tuple<std::string, int, int, int, UINT>, HFONT> Fonts;
-    std::map<UINT_PTR, TTimer*> Timers;
+    TSortedMap<HWND, TForm*> Forms;
+    TSortedMap<std::tuple<std::string, int, int, int, UINT>, HFONT> Fonts;
+    TSortedMap<UINT_PTR, TTimer*> Timers;
     std::vector<std::vector<HWND>> Disabled;  // per modal loop, the windows it disabled
     bool Applying = false;                    // the backend itself is moving a window
 
