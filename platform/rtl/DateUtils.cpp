@@ -89,19 +89,6 @@ bool TryDosDateTimeToDateTime(int32_t dos, TDateTime& value) {
     return TryEncodeDateTime(DosDateTimeToParts(dos), value);
 }
 
-int32_t PartsToDosDateTime(const TDateParts& p) {
-    int year = p.Year, month = p.Month, day = p.Day, hour = p.Hour, minute = p.Minute, second = p.Second;
-    if (year < 1980) year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    if (year > 2107) year = 2107, month = 12, day = 31, hour = 23, minute = 59, second = 58;
-    const uint32_t time = static_cast<uint32_t>(second / 2) | static_cast<uint32_t>(minute) << 5 |
-                          static_cast<uint32_t>(hour) << 11;
-    const uint32_t date = static_cast<uint32_t>(day) | static_cast<uint32_t>(month) << 5 |
-                          static_cast<uint32_t>(year - 1980) << 9;
-    return static_cast<int32_t>(date << 16 | time);
-}
-
-int32_t DateTimeToDosDateTime(TDateTime value) { return PartsToDosDateTime(DecodeDateTime(value)); }
-
 AnsiString FormatDateDdMmYyyy(TDateTime value) {
     const TDateParts p = DecodeDateTime(value);
     return Format("%2.2d.%2.2d.%4.4d", p.Day, p.Month, p.Year);
