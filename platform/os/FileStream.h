@@ -12,6 +12,9 @@ constexpr uint16_t fmCreate = 0xFFFF;         // a new file, or an existing one 
 constexpr uint16_t fmOpenRead = 0x0000;
 constexpr uint16_t fmOpenWrite = 0x0001;
 constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareExclusive = 0x0010; // no other process may open the file (Linux: an
+                                              // advisory lock, which every opener with this
+                                              // mode respects)
 constexpr uint16_t fmShareDenyWrite = 0x0020; // other processes may read but not write
 constexpr uint16_t fmShareDenyNone = 0x0040;
 

@@ -17,9 +17,12 @@ constexpr int faDirectory = 0x10;
 constexpr int faArchive = 0x20;
 constexpr int faAnyFile = 0x3F;
 
-// A file is never a folder and a folder never a file.
+// A file is never a folder and a folder never a file. Both look through a link at what it
+// points to.
 bool FileExists(const AnsiString& path);
 bool DirectoryExists(const AnsiString& path);
+// Something is at this name: a file, a folder, or a link (also one that points nowhere).
+bool PathExists(const AnsiString& path);
 
 // Attributes, or -1 when the path does not exist. On Linux, faReadOnly stands for a file
 // without its owner's write permission, faDirectory for a folder, faArchive for a file.
@@ -34,8 +37,13 @@ bool RemoveDir(const AnsiString& path);          // only an empty folder
 bool DeleteFile(const AnsiString& path);
 // Copies a file with its time; with failIfExists an existing target is refused.
 bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists);
-// Moves (renames) a file or folder; never replaces an existing target.
+// Moves (renames) a file or folder; never replaces an existing target. Across volumes a
+// file is copied and the original deleted.
 bool MoveFile(const AnsiString& from, const AnsiString& to);
+// Renames a file, or a link as a link, within its volume: nothing is copied (across volumes
+// it fails with ekCrossVolume) and an existing target is never replaced. Done or not done,
+// never half: what a crash may interrupt stays whole.
+bool RenameFile(const AnsiString& from, const AnsiString& to);
 // Replaces `target` by `source` in one step where the system allows it (the source is gone
 // afterwards); used to put a fully written file in place of an old one.
 bool ReplaceFile(const AnsiString& source, const AnsiString& target);
@@ -94,6 +102,11 @@ AnsiString ShownModuleFileName();
 bool ProgramImageBounds(int64_t& imageEnd, int64_t& contentEnd);
 // The text of the last failing call of this layer, for messages ("No such file or directory").
 AnsiString LastErrorMessage();
+// What the last failing call ran into, where callers must tell one case from another: a
+// full disk (or quota) is not a file in use, and a rename across volumes can be done another
+// way.
+enum TFileErrorKind { ekOther, ekDiskFull, ekCrossVolume };
+TFileErrorKind LastErrorKind();
 
 // ---- Drives ----------------------------------------------------------------------------
 
@@ -114,8 +127,11 @@ AnsiString GetVolumeLabel(const AnsiString& root);
 // shortcut included, where "System32" would name the 64-bit folder.
 AnsiString GetSystemDir();
 
-// Deletes a folder with everything in it, read-only files included (they are made writable
-// first). Failures are ignored; true when the folder is gone afterwards.
+// Deletes a folder with everything in it, read-only files included. A link inside it (a
+// symbolic link, a junction, any reparse point) is removed as a link and never followed, and
+// so is `folder` itself when it is one: nothing outside the tree is ever deleted. Where the
+// system cannot remove a link as a link (Wine opens what a folder link points to), the link
+// stays. Failures are ignored; true when nothing is left at `folder` afterwards.
 bool RemoveTree(const AnsiString& folder);
 
 // True when the path itself is a symbolic link, a junction or another reparse point (it is

@@ -30,3 +30,11 @@ bool RegReadString(TRegistryRoot root, const AnsiString& key, const AnsiString& 
 // as REG_SZ; raises ERegistryException when either fails, and for a value holding a NUL
 // (which Windows would cut off) or, on Linux, a line break (which the file cannot hold).
 void RegWriteDefaultValue(TRegistryRoot root, const AnsiString& key, const AnsiString& value);
+
+// Putting back what an installation changed. Both raise ERegistryException when the
+// registry cannot be read or written.
+// Deletes a key that has no subkeys; true when the key is not there afterwards (also when it
+// never was). A key that has subkeys stays, and the result is false.
+bool RegRemoveKey(TRegistryRoot root, const AnsiString& key);
+// Deletes the default value of a key; true when the key has none afterwards.
+bool RegRemoveDefaultValue(TRegistryRoot root, const AnsiString& key);

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
-enum class TSpecialFolder { Programs, DesktopDirectory };
+// LocalAppData: the current user's own data on this machine (Windows CSIDL_LOCAL_APPDATA;
+// Linux $XDG_STATE_HOME, by default ~/.local/state, created when missing).
+enum class TSpecialFolder { Programs, DesktopDirectory, LocalAppData };
 
 // The folder, without a trailing backslash; false when the platform cannot give it.
 bool GetSpecialFolder(TSpecialFolder folder, AnsiString& path);
@@ -34,6 +36,10 @@ public:
     // Saves the link to fileName (UTF-16; an empty name fails); true when the file exists
     // afterwards.
     bool Save(const std::u16string& fileName, bool remember);
+    // The file Save writes before the link takes its name, which a process killed in between
+    // leaves behind: on Linux ".name.vornsetup-new" beside it; empty on Windows, which writes
+    // the file in place.
+    static AnsiString ScratchFileFor(const AnsiString& fileName);
 
 private:
     struct TImpl;

@@ -5,6 +5,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/common/HostTools.h"
+#include "tests/common/Links.h"
 #include "tests/common/TestLinks.h"
 #include "tests/common/TestPaths.h"
 
@@ -247,6 +248,116 @@ TEST(FileSystem, ProgramsCanBeMadeRunnable) {
 #endif
 }
 
+// ---- Links ---------------------------------------------------------------------------------
+
+namespace {
+
+// A folder outside the tree, with what a removal must never reach: a read-only file and a
+// folder with a file in it. Its state, to compare after.
+struct TOutside {
+    explicit TOutside(const TScratchDir& dir) : Folder(dir / "outside") {
+        ForceDirectories(Folder + "\\sub");
+        WriteFileBytes(Folder + "\\precious.txt", "precious");
+        FileSetAttr(Folder + "\\precious.txt", FileGetAttr(Folder + "\\precious.txt") | faReadOnly);
+        WriteFileBytes(Folder + "\\sub\\deep.txt", "deep");
+    }
+    void ExpectUntouched() const {
+        EXPECT_EQ(ReadFileBytes(Folder + "\\precious.txt"), "precious");
+        EXPECT_NE(FileGetAttr(Folder + "\\precious.txt") & faReadOnly, 0) << "the attribute of a file behind a link";
+        EXPECT_EQ(ReadFileBytes(Folder + "\\sub\\deep.txt"), "deep");
+    }
+    AnsiString Folder;
+};
+
+}  // namespace
+
+TEST(FileSystem, LinksAreSeenAsLinks) {
+    TScratchDir dir;
+    TOutside outside(dir);
+    WriteFileBytes(dir / "file", "f");
+    ASSERT_TRUE(MakeFolderLink(dir / "folderlink", outside.Folder));
+    struct Case {
+        const char* name;
+        bool link, exists, file, folder;
+    } cases[] = {
+        {"file", false, true, true, false},
+        {"folderlink", true, true, false, true},
+        {"missing", false, false, false, false},
+#ifndef _WIN32
+        {"filelink", true, true, true, false},
+        {"dangling", true, true, false, false},
+#endif
+    };
+#ifndef _WIN32
+    ASSERT_TRUE(MakeFileLink(dir / "filelink", outside.Folder + "\\precious.txt"));
+    ASSERT_TRUE(MakeFileLink(dir / "dangling", dir / "nowhere"));
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsLink(dir / c.name), c.link);
+        EXPECT_EQ(PathExists(dir / c.name), c.exists);
+        EXPECT_EQ(FileExists(dir / c.name), c.file);
+        EXPECT_EQ(DirectoryExists(dir / c.name), c.folder);
+    }
+    DropFolderLink(dir / "folderlink");
+}
+
+// A tree holding links to what lies outside it: every link is removed as a link and nothing
+// behind one is deleted or changed, read-only files included. Wine cannot remove a folder
+// link as a link (it opens what the link points to), so there the link stays, and what is
+// behind it all the same.
+TEST(FileSystem, RemoveTreeRemovesLinksAsLinksAndNothingBehindThem) {
+    TScratchDir dir;
+    TOutside outside(dir);
+    const AnsiString tree = dir / "tree";
+    ForceDirectories(tree + "\\sub");
+    WriteFileBytes(tree + "\\sub\\own.txt", "own");
+    FileSetAttr(tree + "\\sub\\own.txt", FileGetAttr(tree + "\\sub\\own.txt") | faReadOnly);
+    ASSERT_TRUE(MakeFolderLink(tree + "\\sub\\folderlink", outside.Folder));
+#ifndef _WIN32
+    ASSERT_TRUE(MakeFileLink(tree + "\\filelink", outside.Folder + "\\precious.txt"));
+    ASSERT_TRUE(MakeFileLink(tree + "\\dangling", dir / "nowhere"));
+#endif
+    const bool removed = RemoveTree(tree);
+    outside.ExpectUntouched();
+    if (UnderWine()) {
+        EXPECT_FALSE(removed);
+        EXPECT_TRUE(IsLink(tree + "\\sub\\folderlink"));
+        EXPECT_FALSE(FileExists(tree + "\\sub\\own.txt"));
+    } else {
+        EXPECT_TRUE(removed);
+        EXPECT_FALSE(PathExists(tree));
+    }
+
+    // The folder to remove is itself a link: the link goes, not what it points to.
+    ASSERT_TRUE(MakeFolderLink(dir / "link", outside.Folder));
+    EXPECT_EQ(RemoveTree(dir / "link"), !UnderWine());
+    EXPECT_EQ(PathExists(dir / "link"), UnderWine());
+    outside.ExpectUntouched();
+    EXPECT_TRUE(RemoveTree(dir / "missing")) << "nothing there is nothing left";
+    if (UnderWine()) {
+        DropFolderLink(tree + "\\sub\\folderlink");
+        DropFolderLink(dir / "link");
+    }
+}
+
+TEST(FileSystem, RenameFileNeverReplacesAndMovesALinkItself) {
+    TScratchDir dir;
+    WriteFileBytes(dir / "a", "A");
+    WriteFileBytes(dir / "b", "B");
+    EXPECT_FALSE(RenameFile(dir / "a", dir / "b"));
+    EXPECT_EQ(ReadFileBytes(dir / "b"), "B");
+    EXPECT_TRUE(RenameFile(dir / "a", dir / "c"));
+    EXPECT_EQ(ReadFileBytes(dir / "c"), "A");
+    EXPECT_FALSE(PathExists(dir / "a"));
+#ifndef _WIN32
+    ASSERT_TRUE(MakeFileLink(dir / "link", dir / "c"));
+    EXPECT_TRUE(RenameFile(dir / "link", dir / "moved"));
+    EXPECT_TRUE(IsLink(dir / "moved"));
+    EXPECT_EQ(ReadFileBytes(dir / "c"), "A");
+#endif
+}
+
 #ifndef _WIN32
 TEST(FileSystem, LinksAreSeenAsLinksNotFollowed) {
     TScratchDir dir;
@@ -285,4 +396,35 @@ TEST(FileStream, CreationReplacesALinkAndNeverWritesThroughIt) {
     EXPECT_EQ(ReadFileBytes(elsewhere / "target.txt"), "outside");
     EXPECT_TRUE(FindFiles(elsewhere / "folder\\*").empty());
     EXPECT_FALSE(FileExists(elsewhere / "not-there.txt"));
+}
+
+#ifndef _WIN32
+// The two failures a caller must tell from others, met for real: a rename to another file
+// system (tmpfs under /dev/shm), and a write that finds no room (/dev/full).
+TEST(FileSystem, LastErrorKindTellsACrossVolumeRenameAndAFullDisk) {
+    if (!DirectoryExists("\\dev\\shm") || !FileExists("\\dev\\full")) GTEST_SKIP() << "no /dev/shm or /dev/full";
+    TScratchDir dir;
+    WriteFileBytes(dir / "a", "A");
+    const AnsiString there = "\\dev\\shm\\setuptest-rename-" + IntToStr(static_cast<int64_t>(::getpid()));
+    EXPECT_FALSE(RenameFile(dir / "a", there));
+    EXPECT_EQ(LastErrorKind(), ekCrossVolume);
+    EXPECT_FALSE(PathExists(there)) << "nothing is copied";
+    EXPECT_TRUE(FileExists(dir / "a"));
+    EXPECT_FALSE(RenameFile(dir / "missing", dir / "b"));
+    EXPECT_EQ(LastErrorKind(), ekOther);
+    TFileStream full("\\dev\\full", fmOpenWrite);
+    EXPECT_EQ(full.Write("x", 1), 0);
+    EXPECT_EQ(LastErrorKind(), ekDiskFull);
+}
+#endif
+
+TEST(FileStream, AnExclusiveOpenKeepsEveryOtherExclusiveOpenOut) {
+    TScratchDir dir;
+    WriteFileBytes(dir / "journal", "j");
+    {
+        TFileStream first(dir / "journal", fmOpenReadWrite | fmShareExclusive);
+        EXPECT_THROW(TFileStream(dir / "journal", fmOpenRead | fmShareExclusive), EFOpenError);
+    }
+    TFileStream again(dir / "journal", fmOpenRead | fmShareExclusive);
+    EXPECT_EQ(again.GetSize(), 1);
 }

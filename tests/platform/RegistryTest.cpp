@@ -201,6 +201,33 @@ TEST(RegistryFile, LivesInTheXdgConfigFolder) {
     EXPECT_FALSE(RegKeyExists(TRegistryRoot::ClassesRoot, ".a"));
 }
 
+// What an undone installation asks of the registry: a key it made goes only when it has no
+// subkeys, a default value it set goes, and the file is then byte for byte what it was.
+TEST(RegistryFile, RemovingKeysAndValuesGivesTheFileBack) {
+    TScratchHome home;
+    RegWriteDefaultValue(TRegistryRoot::ClassesRoot, ".vrd", "vrd");
+    RegWriteDefaultValue(TRegistryRoot::ClassesRoot, "vrd\\Shell\\Open\\command", "xr.exe");
+    const std::string before = ReadFileBytes(home / kRegistryFile);
+
+    RegWriteDefaultValue(TRegistryRoot::ClassesRoot, "vrd\\Shell", "Open");  // listed now, implied before
+    RegWriteDefaultValue(TRegistryRoot::ClassesRoot, "vrz\\DefaultIcon", "xr.exe,2");
+    EXPECT_FALSE(RegRemoveKey(TRegistryRoot::ClassesRoot, "vrz")) << "it has a subkey";
+    EXPECT_TRUE(RegRemoveKey(TRegistryRoot::ClassesRoot, "VRZ\\defaulticon"));
+    EXPECT_TRUE(RegRemoveKey(TRegistryRoot::ClassesRoot, "vrz")) << "not there: nothing to do";
+    EXPECT_TRUE(RegRemoveDefaultValue(TRegistryRoot::ClassesRoot, "vrd\\shell"));
+    EXPECT_EQ(ReadFileBytes(home / kRegistryFile), before);
+    EXPECT_TRUE(RegKeyExists(TRegistryRoot::ClassesRoot, "vrd\\Shell"));
+
+    EXPECT_TRUE(RegRemoveDefaultValue(TRegistryRoot::ClassesRoot, ".vrd"));
+    AnsiString value;
+    EXPECT_FALSE(RegReadString(TRegistryRoot::ClassesRoot, ".vrd", "", value));
+    EXPECT_TRUE(RegKeyExists(TRegistryRoot::ClassesRoot, ".vrd")) << "the key itself stays";
+    // A damaged file is not written.
+    WriteFileBytes(home / kRegistryFile, "not a registry file\n");
+    EXPECT_THROW(RegRemoveKey(TRegistryRoot::ClassesRoot, ".vrd"), ERegistryException);
+    EXPECT_EQ(ReadFileBytes(home / kRegistryFile), "not a registry file\n");
+}
+
 TEST(RegistryCounterparts, ProgramFilesFolderUnderHome) {
     TScratchHome home;
     const AnsiString key = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
@@ -240,6 +267,24 @@ TEST(Registry, ProgramFilesFolderOfWindows) {
     ASSERT_TRUE(RegReadString(TRegistryRoot::LocalMachine, key, "ProgramFilesDir", value));
     EXPECT_TRUE(DirectoryExists(value)) << value;
     EXPECT_FALSE(RegReadString(TRegistryRoot::LocalMachine, key, "NoSuchValueHere", value));
+}
+
+TEST(Registry, RemovingKeysAndValues) {
+    const AnsiString base = "Software\\VornSetupTest" + IntToStr(static_cast<int64_t>(GetCurrentProcessId()));
+    struct Cleanup {
+        AnsiString Key;
+        ~Cleanup() { RegDeleteTreeW(HKEY_CURRENT_USER, WinText::Wide(Key).c_str()); }
+    } cleanup{base};
+    RegWriteDefaultValue(TRegistryRoot::CurrentUser, base + "\\a\\b", "b");
+    EXPECT_FALSE(RegRemoveKey(TRegistryRoot::CurrentUser, base + "\\a")) << "it has a subkey";
+    EXPECT_TRUE(RegKeyExists(TRegistryRoot::CurrentUser, base + "\\a\\b"));
+    EXPECT_TRUE(RegRemoveDefaultValue(TRegistryRoot::CurrentUser, base + "\\a\\b"));
+    AnsiString value;
+    EXPECT_FALSE(RegReadString(TRegistryRoot::CurrentUser, base + "\\a\\b", "", value));
+    EXPECT_TRUE(RegRemoveKey(TRegistryRoot::CurrentUser, base + "\\a\\b"));
+    EXPECT_TRUE(RegRemoveKey(TRegistryRoot::CurrentUser, base + "\\a"));
+    EXPECT_FALSE(RegKeyExists(TRegistryRoot::CurrentUser, base + "\\a"));
+    EXPECT_TRUE(RegRemoveKey(TRegistryRoot::CurrentUser, base + "\\a")) << "not there: nothing to do";
 }
 
 TEST(Registry, DefaultValuesUnderClassesRoot) {

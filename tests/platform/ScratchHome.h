@@ -40,7 +40,7 @@ public:
     const std::string& Host() const { return FHost; }
 
 private:
-    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
     TScratchDir FDir;
     std::string FHost;
     std::vector<std::optional<std::string>> FSaved;

@@ -12,6 +12,7 @@
 #ifndef _WIN32
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 TEST(UserFolders, ProgramsAndSystemFolderUnderHome) {
     TScratchHome home;
@@ -36,6 +37,27 @@ TEST(UserFolders, ProgramsAndSystemFolderUnderHome) {
     ::setenv("HOME", "relative/home", 1);
     EXPECT_FALSE(GetSpecialFolder(TSpecialFolder::Programs, path));
     EXPECT_EQ(GetSystemDir(), "");
+}
+
+// The user's local application data (the setup program's records of unfinished runs):
+// $XDG_STATE_HOME, by default ~/.local/state, made private when missing.
+TEST(UserFolders, LocalAppDataIsTheXdgStateFolder) {
+    TScratchHome home;
+    AnsiString path;
+    ASSERT_TRUE(GetSpecialFolder(TSpecialFolder::LocalAppData, path));
+    EXPECT_EQ(path, home / ".local\\state");
+    struct stat st;
+    ASSERT_EQ(::stat((home.Host() + "/.local/state").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::setenv("XDG_STATE_HOME", (home.Host() + "/st").c_str(), 1);
+    ASSERT_TRUE(GetSpecialFolder(TSpecialFolder::LocalAppData, path));
+    EXPECT_EQ(path, home / "st");
+    ::setenv("XDG_STATE_HOME", "relative", 1);
+    ASSERT_TRUE(GetSpecialFolder(TSpecialFolder::LocalAppData, path));
+    EXPECT_EQ(path, home / ".local\\state");
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("HOME");
+    EXPECT_FALSE(GetSpecialFolder(TSpecialFolder::LocalAppData, path));
 }
 
 TEST(UserFolders, DesktopFromUserDirs) {
@@ -90,7 +112,8 @@ TEST(UserFolders, DesktopFromUserDirs) {
 #include "platform/os/win32/WinApi.h"
 
 TEST(UserFolders, FoldersOfWindows) {
-    for (TSpecialFolder folder : {TSpecialFolder::Programs, TSpecialFolder::DesktopDirectory}) {
+    for (TSpecialFolder folder :
+         {TSpecialFolder::Programs, TSpecialFolder::DesktopDirectory, TSpecialFolder::LocalAppData}) {
         AnsiString path;
         ASSERT_TRUE(GetSpecialFolder(folder, path));
         EXPECT_TRUE(DirectoryExists(path)) << path;

@@ -24,7 +24,7 @@ bool Fail(int error) {
 void FlushFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    if (Faults::Flushes()) ::fsync(fd);
     ::close(fd);
 }
 
@@ -40,6 +40,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+std::string ScratchName(const std::string& name) { return "." + name + ".vornsetup-new"; }
+
 bool Write(const std::string& hostPath, std::string_view bytes, mode_t mode, const AnsiString& systemPath) {
     std::string target = hostPath;
     struct stat st;
@@ -51,16 +53,21 @@ bool Write(const std::string& hostPath, std::string_view bytes, mode_t mode, con
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (Faults::Fails(TFaultOp::Create, systemPath)) return Fail(EACCES);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (const int injected = Faults::FailsWith(TFaultOp::Create, systemPath)) return Fail(injected);
+    // One name, so that what a killed writer left is replaced by the next write, and a caller
+    // can know it; whatever is at that name is removed, never written through.
+    const std::string temporary = folder + "/" + ScratchName(name);
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return Fail(errno);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return Fail(errno);
     bool ok = ::fchmod(fd, mode) == 0 || Fail(errno);
     if (ok && Faults::Fails(TFaultOp::Write, systemPath)) ok = Fail(ENOSPC);
     ok = ok && WriteAll(fd, bytes);
-    ok = ok && (::fsync(fd) == 0 || Fail(errno));
+    ok = ok && (!Faults::Flushes() || ::fsync(fd) == 0 || Fail(errno));
     if (::close(fd) != 0 && ok) ok = Fail(errno);
-    if (ok && Faults::Fails(TFaultOp::Move, systemPath)) ok = Fail(EACCES);
+    if (ok) {
+        if (const int injected = Faults::FailsWith(TFaultOp::Move, systemPath)) ok = Fail(injected);
+    }
     ok = ok && (::rename(temporary.c_str(), target.c_str()) == 0 || Fail(errno));
     if (!ok) {
         const int error = PosixFiles::LastError();

@@ -12,6 +12,9 @@
 
 namespace AtomicFile {
 
+// The name of the temporary file beside a file named `name` (".name.vornsetup-new").
+std::string ScratchName(const std::string& name);
+
 // Writes `bytes` as the file `hostPath` (a Linux path) with the permission bits `mode`.
 // `systemPath` is the system's name of the file, the one injected failures see (Create for
 // the temporary file, Write, Move for the rename). False on failure, with the error kept for

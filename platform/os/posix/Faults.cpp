@@ -1,12 +1,13 @@
 // Injected failures for tests of the Linux file system layer.
 #include "platform/os/posix/Faults.h"
 
+#include <cerrno>
 #include <map>
 
 namespace Faults {
 namespace {
-THook& Hook() {
-    static THook hook;
+TErrorHook& Hook() {
+    static TErrorHook hook;
     return hook;
 }
 
@@ -27,11 +28,25 @@ bool RefusedWhileHeld(TFaultOp op) {
 }
 }  // namespace
 
-void Set(THook hook) { Hook() = std::move(hook); }
+void Set(THook hook, int error) {
+    if (!hook) {
+        Clear();
+        return;
+    }
+    Hook() = [hook = std::move(hook), error](TFaultOp op, const AnsiString& path) { return hook(op, path) ? error : 0; };
+}
+void SetErrors(TErrorHook hook) { Hook() = std::move(hook); }
+
+namespace {
+bool gFlushes = true;
+}
+void SetFlushes(bool on) { gFlushes = on; }
+bool Flushes() { return gFlushes; }
 void Clear() { Hook() = nullptr; }
-bool Fails(TFaultOp op, const AnsiString& path) {
-    if (RefusedWhileHeld(op) && Held().count(path)) return true;
-    return Hook() && Hook()(op, path);
+bool Fails(TFaultOp op, const AnsiString& path) { return FailsWith(op, path) != 0; }
+int FailsWith(TFaultOp op, const AnsiString& path) {
+    if (RefusedWhileHeld(op) && Held().count(path)) return EACCES;
+    return Hook() ? Hook()(op, path) : 0;
 }
 
 void Hold(const AnsiString& path) { ++Held()[path]; }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,8 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
     std::string host;
     if (!PosixFiles::Host(fileName, host)) OpenFailed(fileName, mode, ENOENT);
     const bool create = mode == fmCreate;
-    if (Faults::Fails(create ? TFaultOp::Create : TFaultOp::Open, fileName)) OpenFailed(fileName, mode, EACCES);
+    if (const int injected = Faults::FailsWith(create ? TFaultOp::Create : TFaultOp::Open, fileName))
+        OpenFailed(fileName, mode, injected);
     int flags = O_CLOEXEC;
     const int access = create ? fmOpenReadWrite : (mode & 3);
     flags |= access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
@@ -53,6 +55,12 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
         ::close(fd);
         OpenFailed(fileName, mode, EISDIR);
     }
+    // Released with the descriptor, also when the process is killed.
+    if (!create && (mode & 0xF0) == fmShareExclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        OpenFailed(fileName, mode, error);
+    }
     FHandle = fd;
 }
 
@@ -73,7 +81,7 @@ void TFileStream::Close() {
 void TFileStream::FlushToDisk() {
     if (FHandle < 0) return;
     const bool injected = Faults::Fails(TFaultOp::Write, FFileName);
-    if (injected || ::fsync(static_cast<int>(FHandle)) != 0) {
+    if (injected || (Faults::Flushes() && ::fsync(static_cast<int>(FHandle)) != 0)) {
         PosixFiles::SetError(injected ? ENOSPC : errno);
         throw EWriteError("Cannot write file \"" + FFileName + "\". " + LastErrorMessage());
     }

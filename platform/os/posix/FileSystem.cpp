@@ -19,6 +19,7 @@
 #include <linux/limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <algorithm>
 #include <vector>
@@ -79,8 +80,8 @@ bool StatHost(const std::string& host, struct stat& st) {
 }
 
 bool Injected(TFaultOp op, const AnsiString& path) {
-    if (Faults::Fails(op, path)) {
-        SetError(EACCES);
+    if (const int error = Faults::FailsWith(op, path)) {
+        SetError(error);
         return true;
     }
     return false;
@@ -107,6 +108,17 @@ bool DirectoryExists(const AnsiString& path) {
     std::string host;
     struct stat st;
     return Host(path, host) && StatHost(host, st) && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const AnsiString& path) {
+    std::string host;
+    struct stat st;
+    if (!Host(path, host)) return false;
+    if (::lstat(host.c_str(), &st) != 0) {
+        SetError(errno);
+        return false;
+    }
+    return true;
 }
 
 int FileGetAttr(const AnsiString& path) {
@@ -153,7 +165,13 @@ bool ForceDirectories(const AnsiString& path) {
     const AnsiString parent = ExtractFileDir(dir);
     // A drive root or the file system's root ends the recursion.
     if (!parent.empty() && parent != dir && !DirectoryExists(parent) && !ForceDirectories(parent)) return false;
-    return CreateDir(dir) || DirectoryExists(dir);
+    if (CreateDir(dir)) return true;
+    // Made meanwhile by another: fine. Otherwise the caller learns why it could not be made
+    // (a full disk), not why the look that follows found nothing.
+    const int error = PosixFiles::LastError();
+    if (DirectoryExists(dir)) return true;
+    SetError(error);
+    return false;
 }
 
 bool RemoveDir(const AnsiString& path) {
@@ -281,6 +299,21 @@ bool MoveFile(const AnsiString& from, const AnsiString& to) {
     if (::unlink(hostFrom.c_str()) != 0) {
         SetError(errno);
         ::unlink(hostTo.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RenameFile(const AnsiString& from, const AnsiString& to) {
+    std::string hostFrom, hostTo;
+    if (!Host(from, hostFrom) || !Host(to, hostTo) || Injected(TFaultOp::Move, from)) return false;
+    struct stat st;
+    if (::lstat(hostTo.c_str(), &st) == 0) {
+        SetError(EEXIST);
+        return false;
+    }
+    if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
+        SetError(errno);
         return false;
     }
     return true;
@@ -543,6 +576,82 @@ AnsiString LastErrorMessage() {
     AnsiString message;
     if (!TryUtf8ToCp1251(std::strerror(error), message)) message = Format("Error %d", error);
     return message;
+}
+
+TFileErrorKind LastErrorKind() {
+    switch (PosixFiles::LastError()) {
+        case ENOSPC:
+        case EDQUOT: return ekDiskFull;
+        case EXDEV: return ekCrossVolume;
+        default: return ekOther;
+    }
+}
+
+namespace {
+
+// The system's name of an entry below a folder, for the injected faults; a host name that
+// CP1251 cannot hold gets a stand-in (no test names such a file).
+AnsiString ChildName(const AnsiString& folder, const char* name) {
+    AnsiString winName;
+    AnsiString child = folder;
+    child += '\\';
+    child += TryUtf8ToCp1251(name, winName) ? winName : AnsiString("?");
+    return child;
+}
+
+// Removes everything in the open folder `dirfd` (the system's name `folder`), through
+// descriptors: an entry is examined without following it, a folder is opened only as a
+// folder that is not a link, and a link is unlinked. So nothing outside is reached, even if
+// an entry is replaced by a link while this runs.
+void ClearFolder(int dirfd, const AnsiString& folder) {
+    const int listing = ::dup(dirfd);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const AnsiString child = ChildName(folder, name.c_str());
+        struct stat st;
+        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) continue;
+            ClearFolder(sub, child);
+            ::close(sub);
+            if (!Injected(TFaultOp::RemoveDir, child) && ::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0)
+                SetError(errno);
+        } else if (!Injected(TFaultOp::Delete, child) && ::unlinkat(dirfd, name.c_str(), 0) != 0) {
+            SetError(errno);
+        }
+    }
+}
+
+}  // namespace
+
+bool RemoveTree(const AnsiString& folder) {
+    std::string host;
+    if (!Host(folder, host)) return false;
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) {
+        if (Injected(TFaultOp::Delete, folder)) return false;
+        return ::unlink(host.c_str()) == 0 || errno == ENOENT;
+    }
+    if (!S_ISDIR(st.st_mode)) return false;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    ClearFolder(fd, folder);
+    ::close(fd);
+    if (Injected(TFaultOp::RemoveDir, folder)) return false;
+    return ::rmdir(host.c_str()) == 0 || errno == ENOENT;
 }
 
 int GetDriveType(const AnsiString& root) {

@@ -126,6 +126,39 @@ bool RegReadString(TRegistryRoot root, const AnsiString& key, const AnsiString& 
     return false;
 }
 
+namespace {
+
+// Writes the changed registry back in full; raises with `what` in the message.
+void Store(const std::string& host, const TRegistryFile& file, const AnsiString& what) {
+    const std::string folder = host.substr(0, host.find_last_of('/'));
+    struct stat st;
+    const mode_t mode = ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : kNewFileMode;
+    if (!UserDirs::MakeFolders(folder)) PosixFiles::SetError(errno);
+    else if (AtomicFile::Write(host, file.Compose(), mode, SystemName(host))) return;
+    throw ERegistryException("Cannot write " + what + " to \"" + SystemName(host) + "\". " + LastErrorMessage());
+}
+
+}  // namespace
+
+bool RegRemoveKey(TRegistryRoot root, const AnsiString& key) {
+    std::string path, host;
+    if (!KeyPath(key, path) || !UserDirs::RegistryFile(host)) return false;
+    TRegistryFile file = Load(host);
+    bool changed = false;
+    const bool gone = file.RemoveKey(root, path, changed);
+    if (changed) Store(host, file, "the registry without the key \"" + RootText(root) + "\\" + key + "\"");
+    return gone;
+}
+
+bool RegRemoveDefaultValue(TRegistryRoot root, const AnsiString& key) {
+    std::string path, host;
+    if (!KeyPath(key, path) || !UserDirs::RegistryFile(host)) return false;
+    TRegistryFile file = Load(host);
+    if (file.RemoveValue(root, path, ""))
+        Store(host, file, "the registry without the default value of \"" + RootText(root) + "\\" + key + "\"");
+    return true;
+}
+
 void RegWriteDefaultValue(TRegistryRoot root, const AnsiString& key, const AnsiString& value) {
     const AnsiString keyName = RootText(root) + (key.empty() || key[0] == '\\' ? "" : "\\") + key;
     std::string path;
@@ -139,11 +172,5 @@ void RegWriteDefaultValue(TRegistryRoot root, const AnsiString& key, const AnsiS
         throw ERegistryException("The registry is not available: neither HOME nor XDG_CONFIG_HOME names a folder.");
     TRegistryFile file = Load(host);
     if (!file.SetText(root, path, "", Cp1251ToUtf8(value))) return;
-    const std::string folder = host.substr(0, host.find_last_of('/'));
-    struct stat st;
-    const mode_t mode = ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : kNewFileMode;
-    if (!UserDirs::MakeFolders(folder)) PosixFiles::SetError(errno);
-    else if (AtomicFile::Write(host, file.Compose(), mode, SystemName(host))) return;
-    throw ERegistryException("Cannot write the registry key \"" + keyName + "\" to \"" + SystemName(host) + "\". " +
-                             LastErrorMessage());
+    Store(host, file, "the registry key \"" + keyName + "\"");
 }

@@ -266,3 +266,37 @@ bool TRegistryFile::SetText(TRegistryRoot root, std::string_view path, std::stri
     key->Values.push_back({std::string(name), true, std::string(text)});
     return true;
 }
+
+namespace {
+
+bool HasListedSubkey(const std::vector<TRegistryFileKey>& keys, TRegistryRoot root, std::string_view path) {
+    for (const auto& key : keys)
+        if (key.Root == root && !SameName(key.Path, path) && IsAtOrAbove(path, key.Path)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool TRegistryFile::RemoveKey(TRegistryRoot root, std::string_view path, bool& changed) {
+    changed = false;
+    if (HasListedSubkey(FKeys, root, path)) return false;
+    for (auto it = FKeys.begin(); it != FKeys.end(); ++it)
+        if (it->Root == root && SameName(it->Path, path)) {
+            FKeys.erase(it);
+            changed = true;
+            break;
+        }
+    return true;
+}
+
+bool TRegistryFile::RemoveValue(TRegistryRoot root, std::string_view path, std::string_view name) {
+    TRegistryFileKey* key = Find(root, path);
+    if (!key) return false;
+    for (auto it = key->Values.begin(); it != key->Values.end(); ++it)
+        if (SameName(it->Name, name)) {
+            key->Values.erase(it);
+            if (key->Values.empty() && HasListedSubkey(FKeys, root, path)) FKeys.erase(FKeys.begin() + (key - FKeys.data()));
+            return true;
+        }
+    return false;
+}

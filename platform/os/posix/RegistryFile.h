@@ -37,6 +37,12 @@ public:
     const TRegistryFileValue* FindValue(TRegistryRoot root, std::string_view path, std::string_view name) const;
     // Creates the key when needed and sets a text value; false when nothing changed.
     bool SetText(TRegistryRoot root, std::string_view path, std::string_view name, std::string_view text);
+    // Removes a key that has no subkeys. False when it has some (it stays); `changed` says
+    // whether the file's keys changed.
+    bool RemoveKey(TRegistryRoot root, std::string_view path, bool& changed);
+    // Removes a value; false when there was none. A listed key left with no value that a
+    // listed subkey implies anyway goes with it, as it was before the value was set.
+    bool RemoveValue(TRegistryRoot root, std::string_view path, std::string_view name);
 
     // The name of a root as REGEDIT4 writes it ("HKEY_CLASSES_ROOT").
     static const char* RootName(TRegistryRoot root);

@@ -128,7 +128,9 @@ private:
 
 bool GetSpecialFolder(TSpecialFolder folder, AnsiString& path) {
     std::string host;
-    const bool found = folder == TSpecialFolder::Programs ? UserDirs::Programs(host) : UserDirs::Desktop(host);
+    const bool found = folder == TSpecialFolder::Programs       ? UserDirs::Programs(host)
+                     : folder == TSpecialFolder::LocalAppData ? UserDirs::State(host)
+                                                              : UserDirs::Desktop(host);
     return found && PathMap::FromHost(host, path);
 }
 

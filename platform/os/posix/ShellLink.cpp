@@ -92,3 +92,10 @@ bool TShellLink::Save(const std::u16string& fileName, bool) {
     std::string bytes;
     return ComposeShellLinkFile(data, bytes) && AtomicFile::Write(host, bytes, kLinkFileMode, name);
 }
+
+AnsiString TShellLink::ScratchFileFor(const AnsiString& fileName) {
+    AnsiString scratch;
+    const size_t slash = fileName.find_last_of('\\');
+    if (!TryUtf8ToCp1251(AtomicFile::ScratchName(Cp1251ToUtf8(fileName.substr(slash + 1))), scratch)) return AnsiString();
+    return fileName.substr(0, slash + 1) + scratch;
+}

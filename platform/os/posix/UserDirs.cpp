@@ -116,6 +116,14 @@ bool Programs(std::string& path) {
     return true;
 }
 
+bool State(std::string& path) {
+    std::string folder;
+    if (!AbsoluteVariable("XDG_STATE_HOME", folder) && !UnderHome("/.local/state", folder)) return false;
+    if (!MakeFolders(folder)) return false;
+    path = folder;
+    return true;
+}
+
 bool ProgramFiles(std::string& path) { return UnderHome("/.local/opt", path); }
 
 bool SystemFolder(std::string& path) { return UnderHome("/.local/lib", path); }

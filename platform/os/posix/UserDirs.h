@@ -21,6 +21,10 @@ bool Desktop(std::string& path);
 // parents) when missing, as Windows keeps the Start menu of every user: the installer
 // creates only one level below it.
 bool Programs(std::string& path);
+// The counterpart of the user's local application data, $XDG_STATE_HOME (default
+// ~/.local/state), where the XDG rules keep state that outlives a program's run; created
+// (mode 0700) when missing.
+bool State(std::string& path);
 // The program files counterpart, ~/.local/opt, and the system folder counterpart,
 // ~/.local/lib; neither is created here.
 bool ProgramFiles(std::string& path);

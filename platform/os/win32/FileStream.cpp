@@ -20,7 +20,7 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
             default: access = GENERIC_READ; break;
         }
         if ((mode & 0xF0) == fmShareDenyWrite) share = FILE_SHARE_READ;
-        else if ((mode & 0xF0) == 0x10) share = 0;
+        else if ((mode & 0xF0) == fmShareExclusive) share = 0;
     }
     const std::wstring wide = WinText::WidePath(fileName);
     if (create) {

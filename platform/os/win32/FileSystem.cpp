@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <vector>
 
 using WinText::WidePath;
 
@@ -65,6 +66,8 @@ bool DirectoryExists(const AnsiString& path) {
     return a != INVALID_FILE_ATTRIBUTES ? (a & FILE_ATTRIBUTE_DIRECTORY) != 0 : Fail();
 }
 
+bool PathExists(const AnsiString& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES || Fail(); }
+
 int FileGetAttr(const AnsiString& path) {
     const DWORD a = Attributes(path);
     if (a == INVALID_FILE_ATTRIBUTES) {
@@ -89,7 +92,13 @@ bool ForceDirectories(const AnsiString& path) {
     if (dir.size() <= 2 && dir.size() >= 1 && dir.back() == ':') return false;  // a drive that is not there
     const AnsiString parent = ExtractFileDir(dir);
     if (!parent.empty() && parent != dir && !ForceDirectories(parent)) return false;
-    return CreateDir(dir) || DirectoryExists(dir);
+    if (CreateDir(dir)) return true;
+    // Made meanwhile by another: fine. Otherwise the caller learns why it could not be made
+    // (a full disk), not why the look that follows found nothing.
+    const DWORD error = gLastError;
+    if (DirectoryExists(dir)) return true;
+    gLastError = error;
+    return false;
 }
 
 bool RemoveDir(const AnsiString& path) { return RemoveDirectoryW(WidePath(path).c_str()) ? true : Fail(); }
@@ -104,6 +113,12 @@ bool MoveFile(const AnsiString& from, const AnsiString& to) {
     // MOVEFILE_COPY_ALLOWED lets a file move to another volume; without
     // MOVEFILE_REPLACE_EXISTING an existing target makes the move fail.
     return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_COPY_ALLOWED) ? true : Fail();
+}
+
+bool RenameFile(const AnsiString& from, const AnsiString& to) {
+    // Without MOVEFILE_COPY_ALLOWED a move to another volume fails (ERROR_NOT_SAME_DEVICE)
+    // instead of copying; a link is renamed, not what it points to.
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0) ? true : Fail();
 }
 
 bool ReplaceFile(const AnsiString& source, const AnsiString& target) {
@@ -240,6 +255,81 @@ AnsiString ShownModuleFileName() {
 }
 
 AnsiString LastErrorMessage() { return gLastError ? WinText::ErrorText(gLastError) : AnsiString(); }
+
+TFileErrorKind LastErrorKind() {
+    switch (gLastError) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ekDiskFull;
+        case ERROR_NOT_SAME_DEVICE: return ekCrossVolume;
+        default: return ekOther;
+    }
+}
+
+void WinFiles::SetLastError(DWORD error) { gLastError = error; }
+
+namespace {
+
+// Deletes the link `path` itself: only through a handle that is the link's own, which the
+// reparse attribute of the opened handle proves. Windows opens a junction or symbolic link
+// itself with FILE_FLAG_OPEN_REPARSE_POINT; Wine (8.0) opens what a Unix link points to and
+// would delete that, or a folder's files, so there the link stays.
+bool RemoveLink(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Fail();
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(h);
+        gLastError = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    // Its one member is named through the DeleteFile macro that WinApi.h takes back.
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    const bool ok = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) || Fail();
+    CloseHandle(h);
+    return ok;
+}
+
+// Removes everything in `folder` (a path for the W functions, without a trailing backslash).
+void ClearFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return;
+    std::vector<WIN32_FIND_DATAW> entries;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") entries.push_back(data);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    for (const WIN32_FIND_DATAW& e : entries) {
+        const std::wstring path = folder + L"\\" + e.cFileName;
+        if (e.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            RemoveLink(path);
+        } else if (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ClearFolder(path);
+            if (!RemoveDirectoryW(path.c_str())) Fail();
+        } else {
+            if (e.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(path.c_str(), e.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+            if (!DeleteFileW(path.c_str())) Fail();
+        }
+    }
+}
+
+}  // namespace
+
+bool RemoveTree(const AnsiString& folder) {
+    const std::wstring path = WidePath(ExcludeTrailingBackslash(folder));
+    const DWORD a = GetFileAttributesW(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        Fail();
+        return gLastError == ERROR_FILE_NOT_FOUND || gLastError == ERROR_PATH_NOT_FOUND;
+    }
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveLink(path);
+    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    ClearFolder(path);
+    return RemoveDirectoryW(path.c_str()) ? true : Fail();
+}
 
 int GetDriveType(const AnsiString& root) { return static_cast<int>(GetDriveTypeW(WinText::Wide(root).c_str())); }
 

@@ -98,3 +98,20 @@ void RegWriteDefaultValue(TRegistryRoot root, const AnsiString& key, const AnsiS
         throw ERegistryException("Cannot set the default value of the registry key \"" + KeyName(root, key) + "\". " +
                                  WinText::ErrorText(static_cast<DWORD>(status)));
 }
+
+bool RegRemoveKey(TRegistryRoot root, const AnsiString& key) {
+    // Windows refuses to delete a key that has subkeys (ERROR_ACCESS_DENIED).
+    const LSTATUS status = RegDeleteKeyW(RootKey(root), SubKey(key).c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool RegRemoveDefaultValue(TRegistryRoot root, const AnsiString& key) {
+    TKey h;
+    LSTATUS status = RegOpenKeyExW(RootKey(root), SubKey(key).c_str(), 0, KEY_SET_VALUE, &h);
+    if (status == ERROR_FILE_NOT_FOUND) return true;
+    if (status != ERROR_SUCCESS)
+        throw ERegistryException("Cannot open the registry key \"" + KeyName(root, key) + "\". " +
+                                 WinText::ErrorText(static_cast<DWORD>(status)));
+    status = RegDeleteValueW(h, nullptr);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}

@@ -18,7 +18,9 @@ static_assert(kSpecialFolderRoom >= MAX_PATH);
 
 bool GetSpecialFolder(TSpecialFolder folder, AnsiString& path) {
     wchar_t buffer[kSpecialFolderRoom] = {};
-    const int csidl = folder == TSpecialFolder::Programs ? CSIDL_PROGRAMS : CSIDL_DESKTOPDIRECTORY;
+    const int csidl = folder == TSpecialFolder::Programs       ? CSIDL_PROGRAMS
+                    : folder == TSpecialFolder::LocalAppData ? CSIDL_LOCAL_APPDATA
+                                                             : CSIDL_DESKTOPDIRECTORY;
     if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK) return false;
     buffer[kSpecialFolderRoom - 1] = L'\0';
     AnsiString text;

@@ -62,7 +62,14 @@ bool TShellLink::SetWorkingDirectory(const AnsiString& folder) {
 bool TShellLink::Save(const std::u16string& fileName, bool remember) {
     if (!FImpl->File || fileName.empty()) return false;
     const std::wstring name(fileName.begin(), fileName.end());
-    if (FAILED(FImpl->File->Save(name.c_str(), remember ? TRUE : FALSE))) return false;
+    const HRESULT saved = FImpl->File->Save(name.c_str(), remember ? TRUE : FALSE);
+    if (FAILED(saved)) {
+        // Kept for LastErrorKind: a full disk fails the installation, other failures do not.
+        WinFiles::SetLastError(HRESULT_FACILITY(saved) == FACILITY_WIN32 ? HRESULT_CODE(saved) : ERROR_GEN_FAILURE);
+        return false;
+    }
     const DWORD attributes = GetFileAttributesW(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
+
+AnsiString TShellLink::ScratchFileFor(const AnsiString&) { return AnsiString(); }

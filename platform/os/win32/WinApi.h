@@ -34,3 +34,11 @@ AnsiString ErrorText(DWORD error);
 TDateTime FileTimeToDateTime(const FILETIME& utc);
 
 }  // namespace WinText
+
+namespace WinFiles {
+
+// Records an error for LastErrorMessage and LastErrorKind (FileSystem.h), for the units of
+// the backend whose failures those report (a shell link that could not be saved).
+void SetLastError(DWORD error);
+
+}  // namespace WinFiles
