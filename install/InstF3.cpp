@@ -4,9 +4,11 @@
 
 #include "install/InstallLogFile.h"
 #include "install/PlacementRules.h"
+#include "install/Recovery.h"
 #include "install/ShellSteps.h"
 #include "install/VolumeSet.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Shell.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "setup/EmbeddedPackage.h"
@@ -18,7 +20,6 @@ namespace {
 
 int gExitStatus = ExitNotInstalled;
 
-const char* const kStagingFolder = "\\TEMP";
 const char* const kUninstFolder = "\\UNINST";
 
 AnsiString Quoted(const AnsiString& path) { return "\"" + path + "\", "; }
@@ -97,31 +98,39 @@ void TInstF3::ExpandMacros() {
 }
 
 bool TInstF3::CreateFolders(const AnsiString& folder) {
-    std::vector<AnsiString> missing;
-    for (AnsiString f = folder; !f.empty() && !DirectoryExists(f); f = FolderPart(f)) missing.push_back(f);
-    if (missing.empty()) return true;
-    ForceDirectories(folder);
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        if (DirectoryExists(*it)) FRollback->FolderCreated(*it);
-    return DirectoryExists(folder);
+    if (DirectoryExists(folder)) return true;
+    // The journal knows of every folder before it is made, so that undoing removes it.
+    FJournal->NoteFolder(folder);
+    FJournal->Force();
+    if (ForceDirectories(folder)) return true;
+    if (LastErrorKind() == ekDiskFull) throw EWriteError("Cannot create folder \"" + folder + "\". " + LastErrorMessage());
+    return false;
 }
 
 bool TInstF3::PrepareTargetFolder() {
     const TPackageDescription& p = PackageDescription;
+    if (!FJournal->Begin()) {
+        AbortInstallation("Невозможно создать каталог \"" + FJournal->BackupFolder() +
+                          "\".\r\nПродолжение установки невозможно.");
+        return false;
+    }
+    for (int i = 0; i < p.CreateDirs.Count; ++i) FJournal->NoteFolder(p.CreateDirs[i]);
+    FJournal->Force();
     for (int i = 0; i < p.CreateDirs.Count; ++i) CreateFolders(p.CreateDirs[i]);
-    // The run cannot go on without these two; the error routine names the folder.
-    for (const char* name : {kUninstFolder, kStagingFolder}) {
-        const AnsiString folder = p.InstallDir + name;
-        if (DirectoryExists(folder)) continue;
+    // The run cannot go on without these two; the error routine names the folder. UNINST
+    // stays after a failed run, as the uninstaller's folder; the staging folder is the run's
+    // own (its name was free) and goes anyway.
+    for (const AnsiString& folder : {p.InstallDir + kUninstFolder, FStaging}) {
+        if (folder != FStaging && DirectoryExists(folder)) continue;
         if (!CreateDir(folder)) {
             AbortInstallation("Невозможно создать каталог \"" + folder + "\".\r\nПродолжение установки невозможно.");
             return false;
         }
-        // UNINST stays after a failed run, as the uninstaller's folder; TEMP goes anyway.
     }
     if (!p.SelfCopyName.empty() && IsSafeEntryPath(p.SelfCopyName)) {
-        const AnsiString copy = p.InstallDir + kStagingFolder + "\\" + p.SelfCopyName;
-        CopyFile(StartupServices().ModuleFileName(), copy, false);
+        const AnsiString copy = FStaging + "\\" + p.SelfCopyName;
+        if (!CopyFile(StartupServices().ModuleFileName(), copy, false) && LastErrorKind() == ekDiskFull)
+            throw EWriteError("Cannot create file \"" + copy + "\". " + LastErrorMessage());
         ClearReadOnly(copy);
     }
     return true;
@@ -142,8 +151,12 @@ void TInstF3::FormShow(TObject*) {
     TPackageDescription& p = PackageDescription;
     Application->ProcessMessages();
     ExpandMacros();
+    // The run's own folders: names that nothing has in the target folder now, so that a
+    // folder of the user's that happens to be called TEMP is left as it was.
+    FStaging = FreePathName(p.InstallDir + "\\" + TRunJournal::StagingName);
+    const AnsiString backup = FreePathName(p.InstallDir + "\\" + TRunJournal::BackupName);
     UnZipper1->Password = CurrentArchivePassword();
-    UnZipper1->SetDestDir(p.InstallDir + kStagingFolder);
+    UnZipper1->SetDestDir(FStaging);
     ProgressBar1->SetRange(0, p.VolumeCount * VolumeProgress + p.Shortcuts.Count * ShortcutProgress);
     ProgressBar1->SetPosition(0);
     FailedUpdates.clear();
@@ -151,14 +164,22 @@ void TInstF3::FormShow(TObject*) {
     FailedShortcuts.clear();
     GroupError.clear();
     RegistryError.clear();
-    FRollback = std::make_unique<TRollback>(TRollback::FreeBackupFolder(p.InstallDir));
+    FJournal = std::make_unique<TRunJournal>(
+        p.InstallDir, FStaging, backup,
+        TRunJournal::RecordPathFor(RunRecordFolder(), backup + "\\" + TRunJournal::JournalName));
     StartInstallLog();
     Finished = false;
     if (const AnsiString foreign = ForeignVolumeMessage(); !foreign.empty()) {
         AbortInstallation(foreign);
         return;
     }
-    if (!PrepareTargetFolder()) return;
+    try {
+        if (!PrepareTargetFolder()) return;
+    } catch (const std::exception& error) {
+        AbortInstallation(AbortMessageFor(error));
+        return;
+    }
+
 
     AnsiString abortMessage;
     for (int n = 1; n <= p.VolumeCount; ++n) {
@@ -200,6 +221,10 @@ void TInstF3::UnZipper1TotalPercentDone(TUnZipper*, int Percent) {
 void TInstF3::UnZipper1EndUnZip(TUnZipper*, int FileIndex, const AnsiString& FName) {
     const TPackageDescription& p = PackageDescription;
     Label1->SetCaption(p.RunCaption + ": копирование файлов...");
+    if (FJournaledVolume != p.CurrentVolume) {
+        JournalVolume();
+        FJournaledVolume = p.CurrentVolume;
+    }
     // A Linux program keeps its execute permission through the move that places it.
     const TZipHeaderInfo& entry = UnZipper1->Entry(FileIndex);
     if (IsUnixProgram(entry.VersionMadeBy, entry.ExternalAttr)) FileMakeExecutable(FName);
@@ -224,15 +249,60 @@ bool TInstF3::IsKeepFile(const AnsiString& E) const { return ::IsKeepFile(E, Pac
 
 void TInstF3::ReportFailure(AnsiString& list, const AnsiString& path) { list += Quoted(path); }
 
-bool TInstF3::DeleteWithRetry(const AnsiString& T) {
+bool TInstF3::TargetFor(const AnsiString& E, AnsiString& T) const {
     const TPackageDescription& p = PackageDescription;
-    // No file is deleted before a copy of it is kept: a copy that cannot be made (the file
-    // is locked for reading too, or the disk is full) counts as a deletion that failed.
-    const int attributes = FileGetAttr(T);
-    bool copied = FRollback->KeepCopy(T);
-    ClearReadOnly(T);
-    bool ok = copied && DeleteFile(T);
+    if (!IsSafeEntryPath(E) || IsExcludedFolder(FolderPart(E))) return false;
+    if (!IsSystemEntry(E)) {
+        T = p.InstallDir + "\\" + E;
+        return true;
+    }
+    const AnsiString rest = E.substr(SystemEntryPrefix.size(), MaxSystemEntryRest);
+    if (!IsSafeEntryPath(rest)) return false;
+    T = p.SystemDir + "\\" + rest;
+    return true;
+}
+
+bool TInstF3::ThroughLink(const AnsiString& root, const AnsiString& target) {
+    std::vector<AnsiString> folders;
+    for (AnsiString f = FolderPart(target); f.size() > root.size(); f = FolderPart(f)) folders.push_back(f);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        if (FLinkFree.count(*it)) continue;
+        if (IsLink(*it)) return true;
+        // A folder that is not there is made by the run, and is no link; nor the ones below.
+        if (!PathExists(*it)) return false;
+        FLinkFree.insert(*it);
+    }
+    return false;
+}
+
+bool TInstF3::InRunFolder(const AnsiString& path) const {
+    for (const AnsiString& folder : {FStaging, FJournal->BackupFolder()})
+        if (AnsiSameText(path, folder) || AnsiUpperCase(path).starts_with(AnsiUpperCase(folder + "\\"))) return true;
+    return false;
+}
+
+void TInstF3::JournalVolume() {
+    const TPackageDescription& p = PackageDescription;
+    std::vector<AnsiString> entries;
+    for (int i = 0; i < UnZipper1->Count(); ++i) entries.push_back(UnZipper1->FullName(i));
+    // The setup program's copy comes last, from the staging folder, like an entry.
+    if (p.CurrentVolume == p.VolumeCount && !p.SelfCopyName.empty()) entries.push_back(p.SelfCopyName);
+    for (const AnsiString& E : entries) {
+        AnsiString T;
+        if (E.empty() || E.back() == '\\' || !TargetFor(E, T)) continue;
+        FJournal->NoteFolder(FolderPart(T));
+        FJournal->NoteFile(T);
+    }
+    FJournal->Force();
+}
+
+bool TInstF3::MoveAsideWithRetry(const AnsiString& T) {
+    const TPackageDescription& p = PackageDescription;
+    bool ok = FJournal->MoveAside(T);
     while (!ok) {
+        // A full disk (a move to another volume copies) is no file in use: asking again
+        // would not help, and the run cannot end well.
+        if (FJournal->LastFailure() == ekDiskFull) throw EWriteError("Cannot move file \"" + T + "\". " + FJournal->LastFailureText());
         const int answer = MessageDlg(
             "Ошибка при обновлении файла \"" + T + "\". Возможно, прежняя версия файла используется " +
                 "в одном из работающих приложений. Закройте все приложения, " + "кроме программы установки " +
@@ -240,14 +310,8 @@ bool TInstF3::DeleteWithRetry(const AnsiString& T) {
                 "нажав кнопку \"Повтор\".\r\nПри повторном возникновении ошибки нажмите кнопку \"Далее\".",
             mtWarning, mbRetry | mbIgnore);
         if (answer == mrIgnore) break;
-        if (!copied) copied = FRollback->KeepCopy(T);
-        ok = copied && DeleteFile(T);
+        ok = FJournal->MoveAside(T);
     }
-    // A file that stays as it was keeps its attributes too, read-only included.
-    if (!ok && copied)
-        FRollback->Release(T);
-    else if (!ok && attributes != -1)
-        FileSetAttr(T, attributes);
     return ok;
 }
 
@@ -260,19 +324,20 @@ void TInstF3::PlaceFile(const AnsiString& E) {
         return;
     }
     if (IsExcludedFolder(FolderPart(E))) return;
-    const AnsiString S = p.InstallDir + kStagingFolder + "\\" + E;
+    const AnsiString S = FStaging + "\\" + E;
     const bool system = IsSystemEntry(E);
     AnsiString T;
-    if (system) {
-        const AnsiString rest = E.substr(SystemEntryPrefix.size(), MaxSystemEntryRest);
-        if (!IsSafeEntryPath(rest)) {
-            ReportFailure(FailedUpdates, p.SystemDir + "\\" + rest);
-            return;
-        }
-        T = p.SystemDir + "\\" + rest;
-        if (FileExists(T) && !StrictlyLater(FileAge(S), FileAge(T))) return;
-    } else {
-        T = p.InstallDir + "\\" + E;
+    if (!TargetFor(E, T)) {
+        ReportFailure(FailedUpdates, p.SystemDir + "\\" + E.substr(SystemEntryPrefix.size(), MaxSystemEntryRest));
+        return;
+    }
+    if (system && FileExists(T) && !StrictlyLater(FileAge(S), FileAge(T))) return;
+    // Never into another folder through a link on the way, never into the run's own folders,
+    // never over a folder.
+    if (ThroughLink(system ? p.SystemDir : p.InstallDir, T) || InRunFolder(T) || DirectoryExists(T)) {
+        ReportFailure(FailedUpdates, T);
+        DeleteFile(S);
+        return;
     }
 
     const AnsiString F = FolderPart(T);
@@ -283,38 +348,52 @@ void TInstF3::PlaceFile(const AnsiString& E) {
         if (!known && p.CreateDirs.Count < p.CreateDirs.Capacity) p.CreateDirs.Add(upper);
     }
 
-    if (!IsKeepFile(E)) {
-        const bool existed = FileExists(T);
-        const bool ok = !existed || DeleteWithRetry(T);
-        const bool moved = ok && MoveFile(S, T);
-        if (!moved) {
-            // The old file was deleted and the new one did not take its place: the old one
-            // comes back rather than leaving nothing there.
-            if (ok && existed) FRollback->RestoreNow(T);
-            ReportFailure(FailedUpdates, T);
+    const bool keep = IsKeepFile(E);
+    if (keep && PathExists(T)) {
+        DeleteFile(S);
+    } else {
+        // The old file moves into the backup folder and the new one into its place: two
+        // renames, each recorded in the journal before it is made.
+        FJournal->Prepare(T);
+        const bool existed = PathExists(T);
+        const bool ok = !existed || MoveAsideWithRetry(T);
+        if (!ok || !MoveFile(S, T)) {
+            const TFileErrorKind kind = ok ? LastErrorKind() : ekOther;
+            const AnsiString reason = ok ? LastErrorMessage() : AnsiString();
+            // The old file comes back rather than leaving nothing there.
+            if (ok && existed) FJournal->PutBack(T);
+            if (kind == ekDiskFull) throw EWriteError("Cannot move file \"" + S + "\" to \"" + T + "\". " + reason);
+            ReportFailure(keep ? FailedCreates : FailedUpdates, T);
             DeleteFile(S);
             return;
         }
-        FRollback->Created(T);
-    } else if (FileExists(T)) {
-        DeleteFile(S);
-    } else if (MoveFile(S, T)) {
-        FRollback->Created(T);
-    } else {
-        ReportFailure(FailedCreates, T);
-        DeleteFile(S);
-        return;
     }
     if (!system) InstallLog->Add(T);
 }
 
 void TInstF3::DeleteTree(const AnsiString& folder) {
-    // Only the run's own files are deleted this way (staging, copies of a finished run): a
-    // read-only one is made writable, or it would keep its folder.
+    // Only the run's own folders are deleted this way; a link inside is removed as a link.
     RemoveTree(folder);
 }
 
 // ---- The finishing steps -------------------------------------------------------------
+
+void TInstF3::RegisterAssociations() {
+    const TPackageDescription& p = PackageDescription;
+    // Every key as it is now, on the disk, before the first is changed.
+    for (int i = 0; i < p.Associations.Count; ++i)
+        for (const AnsiString& key : AssociationKeys(p.Associations[i].Extension))
+            FJournal->NoteKey(TRegistryRoot::ClassesRoot, key);
+    FJournal->Force();
+    for (int i = 0; i < p.Associations.Count; ++i) {
+        const TFileExt& a = p.Associations[i];
+        AnsiString unreadable;
+        if (!RegisterAssociation(a.Extension, a.ProgramDir, a.ProgramFile, a.Description, a.IconIndex, &unreadable) &&
+            unreadable.empty() && LastErrorKind() == ekDiskFull)
+            throw EWriteError("Cannot register the file association \"" + a.Extension + "\". " + LastErrorMessage());
+        if (!unreadable.empty() && RegistryError.empty()) RegistryError = RegistryErrorText(unreadable);
+    }
+}
 
 void TInstF3::CreateGroupFolder() {
     const TPackageDescription& p = PackageDescription;
@@ -326,37 +405,63 @@ void TInstF3::CreateGroupFolder() {
     }
     const AnsiString group = p.ProgramsDir + p.GroupSubdir;
     if (DirectoryExists(group)) return;
-    if (CreateDir(group))
-        FRollback->FolderCreated(group);
-    else
+    FJournal->NoteFolder(group);
+    FJournal->Force();
+    if (!CreateDir(group)) {
+        if (LastErrorKind() == ekDiskFull) throw EWriteError("Cannot create folder \"" + group + "\". " + LastErrorMessage());
         GroupError = GroupErrorText(p.GroupSubdir);
+    }
 }
 
 void TInstF3::CreateShortcuts() {
     const TPackageDescription& p = PackageDescription;
     const AnsiString desktop = AnsiUpperCase(p.DesktopDir);
     const AnsiString programs = AnsiUpperCase(p.ProgramsDir);
+    // Without a Programs folder the group's records name the group alone, a folder at the
+    // root: they are the group's, and fail with it.
+    const auto groupWithoutPrograms = [&](const TLink& link) {
+        return programs.empty() && AnsiUpperCase(link.Folder) == AnsiUpperCase(p.GroupSubdir);
+    };
+    const auto leftOut = [&](const TLink& link) {
+        const AnsiString folder = AnsiUpperCase(link.Folder);
+        return (folder == desktop && !Settings.Desktop) ||
+               ((groupWithoutPrograms(link) || (!programs.empty() && folder.find(programs) != AnsiString::npos)) &&
+                !Settings.StartMenu);
+    };
+    const auto path = [](const TLink& link) { return link.Folder + "\\" + link.Caption + ".lnk"; };
+    // Every shortcut file as it is now, on the disk, before the first is made, and the file
+    // its saving writes first (which a killed run leaves).
+    for (int i = 0; i < p.Shortcuts.Count; ++i)
+        if (!leftOut(p.Shortcuts[i]) && !groupWithoutPrograms(p.Shortcuts[i]) && FileExists(p.Shortcuts[i].Target) &&
+            DirectoryExists(p.Shortcuts[i].Folder)) {
+            FJournal->NoteFile(path(p.Shortcuts[i]));
+            const AnsiString scratch = TShellLink::ScratchFileFor(path(p.Shortcuts[i]));
+            if (!scratch.empty()) FJournal->NoteFile(scratch);
+        }
+    FJournal->Force();
     for (int i = 0; i < p.Shortcuts.Count; ++i) {
         const TLink& link = p.Shortcuts[i];
-        const AnsiString folder = AnsiUpperCase(link.Folder);
-        // Without a Programs folder the group's records name the group alone, a folder at the
-        // root: they are the group's, and fail with it.
-        const bool groupWithoutPrograms = programs.empty() && folder == AnsiUpperCase(p.GroupSubdir);
-        if (folder == desktop && !Settings.Desktop) continue;
-        if ((groupWithoutPrograms || (!programs.empty() && folder.find(programs) != AnsiString::npos)) &&
-            !Settings.StartMenu)
-            continue;
+        if (leftOut(link)) continue;
         if (FileExists(link.Target)) {
-            const AnsiString L = link.Folder + "\\" + link.Caption + ".lnk";
+            const AnsiString L = path(link);
+            const bool inTarget = AnsiUpperCase(L).starts_with(AnsiUpperCase(p.InstallDir + "\\"));
             bool made = false;
-            if (!groupWithoutPrograms && DirectoryExists(link.Folder) && FRollback->KeepCopy(L)) {
-                made = CreateShortcut(link.Target, link.Arguments, link.WorkDir, L);
-                if (made)
-                    FRollback->Created(L);
-                else if (!FileExists(L))
-                    FRollback->RestoreNow(L);
-                else
-                    FRollback->Release(L);
+            if (!groupWithoutPrograms(link) && DirectoryExists(link.Folder) && !(inTarget && ThroughLink(p.InstallDir, L)) && !DirectoryExists(L)) {
+                FJournal->Prepare(L);
+                const bool existed = PathExists(L);
+                if (!existed || FJournal->MoveAside(L)) {
+                    made = CreateShortcut(link.Target, link.Arguments, link.WorkDir, L);
+                    if (!made) {
+                        const TFileErrorKind kind = LastErrorKind();
+                        const AnsiString reason = LastErrorMessage();
+                        // What a failed save left is the run's; the old file comes back.
+                        if (PathExists(L)) DeleteFile(L);
+                        if (existed) FJournal->PutBack(L);
+                        if (kind == ekDiskFull) throw EWriteError("Cannot create file \"" + L + "\". " + reason);
+                    }
+                } else if (FJournal->LastFailure() == ekDiskFull) {
+                    throw EWriteError("Cannot move file \"" + L + "\". " + FJournal->LastFailureText());
+                }
             }
             if (made)
                 InstallLog->Add(L);
@@ -365,6 +470,29 @@ void TInstF3::CreateShortcuts() {
         }
         ProgressBar1->SetPosition(ProgressBar1->Position() + ShortcutProgress);
         Application->ProcessMessages();
+    }
+}
+
+void TInstF3::WriteLog() {
+    const TPackageDescription& p = PackageDescription;
+    const AnsiString log = p.InstallDir + kUninstFolder + "\\" + p.LogFileName;
+    const AnsiString pending = InstallLogPendingName(log);
+    if (ThroughLink(p.InstallDir, log) || DirectoryExists(log))
+        throw EWriteError("Cannot create file \"" + log + "\". The folder is a link to another folder.");
+    FJournal->NoteFile(pending);
+    FJournal->NoteFile(log);
+    FJournal->Force();
+    // A file of that name left by someone else is kept like any old file.
+    if (PathExists(pending) && !FJournal->MoveAside(pending))
+        throw EWriteError("Cannot create file \"" + pending + "\". " + FJournal->LastFailureText());
+    WriteInstallLogBeside(log, *InstallLog);
+    FJournal->Prepare(log);
+    if (PathExists(log) && !FJournal->MoveAside(log))
+        throw EWriteError("Cannot create file \"" + log + "\". " + FJournal->LastFailureText());
+    if (!MoveFile(pending, log)) {
+        const AnsiString reason = LastErrorMessage();
+        FJournal->PutBack(log);
+        throw EWriteError("Cannot create file \"" + log + "\". " + reason);
     }
 }
 
@@ -385,24 +513,19 @@ AnsiString TInstF3::FinalReport() const {
 void TInstF3::FinishInstallation() {
     const TPackageDescription& p = PackageDescription;
     if (!p.SelfCopyName.empty()) PlaceFile(p.SelfCopyName);
-    DeleteTree(p.InstallDir + kStagingFolder);
+    DeleteTree(FStaging);
     Label1->SetCaption(p.RunCaption + ": создание ярлыков...");
-    for (int i = 0; i < p.Associations.Count; ++i) {
-        const TFileExt& a = p.Associations[i];
-        AnsiString unreadable;
-        RegisterAssociation(a.Extension, a.ProgramDir, a.ProgramFile, a.Description, a.IconIndex, &unreadable);
-        if (!unreadable.empty() && RegistryError.empty()) RegistryError = RegistryErrorText(unreadable);
-    }
+    RegisterAssociations();
     if (Settings.StartMenu) CreateGroupFolder();
     CreateShortcuts();
-    WriteInstallLog(p.InstallDir + kUninstFolder + "\\" + p.LogFileName, *InstallLog);
+    WriteLog();
     InstallLog.reset();
     Finished = true;
-    // From here on nothing is undone: the copies of the replaced files go.
-    FRollback->Commit();
+    // From here on nothing is undone: the old files in the backup folder go.
+    FJournal->Commit();
     Label1->SetCaption(p.RunCaption);
     Hide();
-    ReportHeldCopies();
+    ReportHeldCopies(FJournal->HeldCopies());
     const bool problems = Failures().Any();
     gExitStatus = problems ? ExitInstalledWithProblems : ExitInstalled;
     if (problems || Settings.FinalMessage) MessageDlg(FinalReport(), mtInformation, mbOK);
@@ -423,15 +546,8 @@ AnsiString TInstF3::AbortMessageFor(const std::exception& error) const {
     return AnsiString();
 }
 
-void TInstF3::ReportHeldCopies() {
-    if (!FRollback) return;
-    const std::vector<TRollback::THeldCopy> held = FRollback->HeldCopies();
-    if (held.empty()) return;
-    // The copies have numbers for names: without this list nobody could tell whose they are.
-    AnsiString text = "Не удалось вернуть на место прежние версии следующих файлов: \r\n";
-    for (size_t i = 0; i < held.size(); ++i)
-        text += (i ? ",\r\n\"" : "\"") + held[i].Target + "\" (копия: \"" + held[i].Copy + "\")";
-    MessageDlg(text + ".", mtWarning, mbOK);
+void TInstF3::ReportHeldCopies(const std::vector<TRunJournal::THeldCopy>& held) {
+    if (!held.empty()) MessageDlg(HeldCopiesText(held), mtWarning, mbOK);
 }
 
 void TInstF3::AbortInstallation(const AnsiString& message) {
@@ -441,17 +557,15 @@ void TInstF3::AbortInstallation(const AnsiString& message) {
                                      ".\r\n" + "Продолжение установки невозможно."
                                : message,
                mtError, mbOK);
-    // Every file the run made goes and every file it replaced comes back; files it kept and
-    // the files the log's extra lines name were never touched.
-    if (FRollback) FRollback->Undo();
+    // Every file the run made goes and every file it replaced comes back, newest first; then
+    // the keys it changed, the staging folder and the folders it made (only those: a folder
+    // of CreateDirs that was there before the run is not the run's to remove). Files it kept
+    // and the files the log's extra lines name were never touched.
+    TRunJournal::TUndoResult undone;
+    if (FJournal) undone = FJournal->Undo();
     InstallLog.reset();
-    DeleteTree(p.InstallDir + kStagingFolder);
     RemoveDir(p.InstallDir);
-    // Only the folders this run made go, newest first (so nested ones at any depth): a
-    // folder of CreateDirs that was there before the run (an earlier installation's, empty
-    // or not) is not the run's to remove.
-    if (FRollback) FRollback->RemoveCreatedFolders();
-    ReportHeldCopies();
+    ReportHeldCopies(undone.Held);
     gExitStatus = ExitRolledBack;
     Application->Terminate();
 }

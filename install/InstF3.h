@@ -7,12 +7,13 @@
 
 #include "install/ArchivePassword.h"
 #include "install/FinalReport.h"
-#include "install/Rollback.h"
+#include "install/RunJournal.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Forms.h"
 #include "unzip/UnZipper.h"
 
 #include <memory>
+#include <unordered_set>
 
 // The program's exit status, as the run leaves it.
 constexpr int ExitInstalled = 0;              // installed without problems
@@ -58,6 +59,10 @@ public:
 
     // Moves one extracted file from staging to its place (E: its path in the archive).
     void PlaceFile(const AnsiString& E);
+    // The run's staging folder (TEMP, or TEMP2, ... when the target folder had a TEMP).
+    const AnsiString& StagingFolder() const { return FStaging; }
+    // The run's journal (from the start of the run on).
+    TRunJournal* Journal() const { return FJournal.get(); }
     void FinishInstallation();
     // The error routine: tells the user, undoes the run, ends the program. An empty text is
     // the data read message naming the current volume.
@@ -89,16 +94,32 @@ private:
     void ReportFailure(AnsiString& list, const AnsiString& path);
     // Creates a folder with its missing parents, and records the ones it created.
     bool CreateFolders(const AnsiString& folder);
-    bool DeleteWithRetry(const AnsiString& T);
+    // Moves the file at T into the backup folder, asking to retry while it is held.
+    bool MoveAsideWithRetry(const AnsiString& T);
+    // Where entry E goes; false when it goes nowhere (an unsafe name, an excluded folder).
+    bool TargetFor(const AnsiString& E, AnsiString& T) const;
+    // A folder between `root` and the file `target` (the root itself not counted) is a link:
+    // the file would land in another folder than the one it names.
+    bool ThroughLink(const AnsiString& root, const AnsiString& target);
+    // The path is the run's staging or backup folder, or inside one.
+    bool InRunFolder(const AnsiString& path) const;
+    // Tells the journal about every file of the volume being read, before its first one is
+    // placed, and forces it to the disk once.
+    void JournalVolume();
+    void RegisterAssociations();
     void CreateGroupFolder();
     void CreateShortcuts();
+    void WriteLog();
     AnsiString AbortMessageFor(const std::exception& error) const;
     // Names the files whose old version could not be put back, and where their copies are.
-    void ReportHeldCopies();
+    void ReportHeldCopies(const std::vector<TRunJournal::THeldCopy>& held);
 
     bool FStarted = false;
     std::unique_ptr<TUnZipper> FUnZipper;
-    std::unique_ptr<TRollback> FRollback;
+    AnsiString FStaging;
+    std::unique_ptr<TRunJournal> FJournal;
+    int FJournaledVolume = 0;
+    std::unordered_set<AnsiString> FLinkFree;  // folders seen to be no link
 };
 
 extern TInstF3* InstF3;

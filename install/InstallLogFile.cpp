@@ -18,13 +18,10 @@ TStringList MergeInstallLog(const TStringList* existing, const TStringList& inst
     return merged;
 }
 
-void WriteInstallLog(const AnsiString& logPath, const TStringList& installLog) {
+void WriteInstallLogBeside(const AnsiString& logPath, const TStringList& installLog) {
     TStringList old;
     const bool exists = FileExists(logPath);
-    if (exists) {
-        ClearReadOnly(logPath);
-        old.LoadFromFile(logPath);
-    }
+    if (exists) old.LoadFromFile(logPath);
     const AnsiString text = MergeInstallLog(exists ? &old : nullptr, installLog).GetText();
     const AnsiString pending = InstallLogPendingName(logPath);
     ClearReadOnly(pending);
@@ -37,6 +34,13 @@ void WriteInstallLog(const AnsiString& logPath, const TStringList& installLog) {
         DeleteFile(pending);
         throw;
     }
+}
+
+void WriteInstallLog(const AnsiString& logPath, const TStringList& installLog) {
+    // The old log may be read-only (an earlier installation's); it is replaced all the same.
+    ClearReadOnly(logPath);
+    WriteInstallLogBeside(logPath, installLog);
+    const AnsiString pending = InstallLogPendingName(logPath);
     if (!ReplaceFile(pending, logPath)) {
         const AnsiString reason = LastErrorMessage();
         DeleteFile(pending);

@@ -16,6 +16,11 @@ AnsiString InstallLogPendingName(const AnsiString& logPath);
 // when there is none.
 TStringList MergeInstallLog(const TStringList* existing, const TStringList& installLog);
 
+// Writes the text the log is to hold (merged with the old log at `logPath`) into the pending
+// file beside it, forced to the disk, and leaves it there for the caller to put in place.
+// Raises the file layer's exceptions; nothing is left beside the log then.
+void WriteInstallLogBeside(const AnsiString& logPath, const TStringList& installLog);
+
 // Writes (or merges) the log. A read-only old log is made writable first. Raises the file
 // layer's exceptions when the old log cannot be read or the new one written; the old file is
 // then as it was and nothing is left beside it.

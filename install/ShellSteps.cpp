@@ -7,25 +7,33 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
-void RegisterAssociation(const AnsiString& Extension, const AnsiString& ProgramDir, const AnsiString& ProgramFile,
+std::vector<AnsiString> AssociationKeys(const AnsiString& Extension) {
+    return {"." + Extension,
+            Extension,
+            Extension + "\\DefaultIcon",
+            Extension + "\\Shell",
+            Extension + "\\Shell\\Open",
+            Extension + "\\Shell\\Open\\command"};
+}
+
+bool RegisterAssociation(const AnsiString& Extension, const AnsiString& ProgramDir, const AnsiString& ProgramFile,
                          const AnsiString& Description, int32_t IconIndex, AnsiString* unreadableRegistry) {
     const AnsiString program = ProgramDir + "\\" + ProgramFile;
-    const std::pair<AnsiString, AnsiString> keys[] = {
-        {"." + Extension, Extension},
-        {Extension, Description},
-        {Extension + "\\DefaultIcon", program + "," + IntToStr(IconIndex)},
-        {Extension + "\\Shell", "Open"},
-        {Extension + "\\Shell\\Open", "Open"},
-        {Extension + "\\Shell\\Open\\command", "\"" + program + "\" \"%1\""},
+    const AnsiString values[] = {
+        Extension, Description, program + "," + IntToStr(IconIndex), "Open", "Open", "\"" + program + "\" \"%1\"",
     };
+    const std::vector<AnsiString> keys = AssociationKeys(Extension);
     try {
-        for (const auto& [key, value] : keys) RegWriteDefaultValue(TRegistryRoot::ClassesRoot, key, value);
+        for (size_t i = 0; i < keys.size(); ++i) RegWriteDefaultValue(TRegistryRoot::ClassesRoot, keys[i], values[i]);
     } catch (const ERegistryUnreadable& e) {
         // Not one key refused: nothing can be registered, and the user must hear why.
         if (unreadableRegistry) *unreadableRegistry = e.Message;
+        return false;
     } catch (const Exception&) {
         // The record ends here; the others are still registered.
+        return false;
     }
+    return true;
 }
 
 bool CreateShortcut(const AnsiString& target, const AnsiString& arguments, const AnsiString& workDir,

@@ -2,6 +2,7 @@
 #include "setup/InstF1.h"
 
 #include "install/InstF3.h"
+#include "install/Recovery.h"
 #include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/DateUtils.h"
@@ -122,6 +123,9 @@ void TInstF1::FormCreate(TObject*) {
         return;
     }
     const TPackagePresentation& text = CurrentPackage().Presentation;
+    // An installation that was killed (or lost its power) is undone before anything else,
+    // whatever folder the user chooses this time; one box says what was done.
+    RecoverInterruptedRunsAndTell(AnsiString());
     BuildFolders();
 
     BuildVolumeCount();
@@ -282,6 +286,10 @@ void TInstF1::Button4Click(TObject*) {
                    mtError, mbOK);
         return;
     }
+    // A run into this folder that was killed, and that the start did not find (its record
+    // was another user's, or lost): undone before this one, and the components chosen from
+    // the disk see the folder as it was.
+    RecoverInterruptedRunsAndTell(p.InstallDir);
 
     TCheckListBox& list = *InstF4->CheckListBox1;
     if (p.SelectionFromDisk)

@@ -5,6 +5,7 @@
 
 #include "platform/os/HeldFile.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/common/Links.h"
 
 
 TEST_F(RunTest, ExcludedTopLevelFoldersAtAnyDepthButNotASecondLevelOfTheSameName) {
@@ -176,7 +177,7 @@ TEST_F(RunTest, AFullDiskWhileWritingTheLogUndoesTheRunAndSaysSo) {
 TEST_F(RunTest, AnOldFileThatCannotComeBackKeepsItsCopyAndTheUserIsTold) {
     WriteFileBytes(Target("a.dll"), "old");
     WriteVolume(1, {Entry("a.dll", "new"), Entry("z.txt", "z")});
-    const AnsiString backup = TRollback::FreeBackupFolder(PackageDescription.InstallDir);
+    const AnsiString backup = FreePathName(PackageDescription.InstallDir + "\\$$backup$");
     Faults::Set([&](TFaultOp op, const AnsiString& path) {
         return (op == TFaultOp::Move && (path == Target("TEMP\\a.dll") || path.starts_with(backup + "\\"))) ||
                (op == TFaultOp::Copy && path == Target("a.dll"));
@@ -192,13 +193,13 @@ TEST_F(RunTest, AnOldFileThatCannotComeBackKeepsItsCopyAndTheUserIsTold) {
     EXPECT_NE(Driver->Boxes[1].Text.find("\"" + Target("a.dll") + "\""), AnsiString::npos);
 }
 
-// No copy of a read-only target can be made (a full disk), so it is not deleted; the user
-// gives up on it, and it stays exactly as it was, read-only still.
-TEST_F(RunTest, AReadOnlyTargetGivenUpWithoutACopyStaysReadOnly) {
+// A read-only target that cannot be moved aside (another program holds it): the user gives
+// up on it, and it stays exactly as it was, read-only still.
+TEST_F(RunTest, AReadOnlyTargetGivenUpStaysReadOnly) {
     WriteFileBytes(Target("a.dll"), "old");
     ASSERT_TRUE(FileSetAttr(Target("a.dll"), FileGetAttr(Target("a.dll")) | faReadOnly));
     WriteVolume(1, {Entry("a.dll", "new")});
-    Faults::Set([](TFaultOp op, const AnsiString&) { return op == TFaultOp::Copy; });
+    Faults::Set([&](TFaultOp op, const AnsiString& path) { return op == TFaultOp::Move && path == Target("a.dll"); });
     Driver->AnswerBoxes({mrIgnore});
     EXPECT_EQ(Run(), ExitInstalledWithProblems);
     Faults::Clear();
@@ -206,5 +207,75 @@ TEST_F(RunTest, AReadOnlyTargetGivenUpWithoutACopyStaysReadOnly) {
     EXPECT_EQ(Driver->Boxes[0].Text, RetryText(Target("a.dll")));
     EXPECT_EQ(ReadFileBytes(Target("a.dll")), "old");
     EXPECT_NE(FileGetAttr(Target("a.dll")) & faReadOnly, 0);
+}
+#endif
+
+// Links in the target folder that lead out of it: a folder of the package that is a link to
+// another folder gets none of its files (they are reported), the target's own TEMP that is a
+// link is left alone (the run stages beside it), and nothing behind either is touched, in a
+// run that completes or in one that is undone.
+TEST_F(RunTest, ALinkInTheTargetFolderIsNeverWrittenThrough) {
+    const AnsiString outside = Dir / "outside";
+    ForceDirectories(outside + "\\deep");
+    WriteFileBytes(outside + "\\readme.txt", "the other folder's");
+    WriteFileBytes(outside + "\\deep\\keep.txt", "deep");
+    ASSERT_TRUE(MakeFolderLink(Target("docs"), outside));
+    ASSERT_TRUE(MakeFolderLink(Target("TEMP"), outside));
+    const auto expectOutsideUntouched = [&] {
+        std::vector<AnsiString> tree;
+        for (const TSearchRec& e : FindFiles(outside + "\\*")) tree.push_back(e.Name);
+        std::sort(tree.begin(), tree.end());
+        EXPECT_EQ(tree, (std::vector<AnsiString>{"deep", "readme.txt"}));
+        EXPECT_EQ(ReadFileBytes(outside + "\\readme.txt"), "the other folder's");
+        EXPECT_EQ(ReadFileBytes(outside + "\\deep\\keep.txt"), "deep");
+    };
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "undone" : "completed");
+        ZipFixture::TFixtureEntry last = Entry("z.txt", "z");
+        if (damaged) last.Crc = 1;
+        WriteVolume(1, {Entry("docs/readme.txt", "package"), Entry("docs/deep/new.txt", "new"), Entry("a.txt", "a"), last});
+        Settings.FinalMessage = false;
+        EXPECT_EQ(Run(), damaged ? ExitRolledBack : ExitInstalledWithProblems);
+        expectOutsideUntouched();
+        EXPECT_TRUE(IsLink(Target("docs")));
+        EXPECT_TRUE(IsLink(Target("TEMP")));
+        EXPECT_FALSE(PathExists(Target("TEMP2"))) << "the run's own staging folder is gone";
+        if (!damaged) {
+            EXPECT_EQ(InstF3->FailedUpdates,
+                      "\"" + Target("docs\\readme.txt") + "\", \"" + Target("docs\\deep\\new.txt") + "\", ");
+            EXPECT_EQ(ReadFileBytes(LogPath()), FirstLogLine() + "\r\n" + Target("a.txt") + "\r\n" + Target("z.txt") + "\r\n");
+        } else {
+            EXPECT_FALSE(PathExists(Target("a.txt")));
+        }
+        Application->DestroyForms();
+        Driver->Boxes.clear();
+    }
+    DropFolderLink(Target("docs"));
+    DropFolderLink(Target("TEMP"));
+}
+
+#ifndef _WIN32
+// A file of the earlier installation that is a link to a file elsewhere: it is moved aside
+// as a link and the new file takes its name; what it pointed to stays as it was, and an undone
+// run brings the link back.
+TEST_F(RunTest, AFileThatIsALinkIsReplacedAsALink) {
+    WriteFileBytes(Dir / "elsewhere.dll", "not the package's");
+    ASSERT_TRUE(FileSetAttr(Dir / "elsewhere.dll", FileGetAttr(Dir / "elsewhere.dll") | faReadOnly));
+    ASSERT_TRUE(MakeFileLink(Target("a.dll"), Dir / "elsewhere.dll"));
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "undone" : "completed");
+        ZipFixture::TFixtureEntry last = Entry("z.txt", "z");
+        if (damaged) last.Crc = 1;
+        WriteVolume(1, {Entry("a.dll", "package"), last});
+        EXPECT_EQ(Run(), damaged ? ExitRolledBack : ExitInstalled);
+        EXPECT_EQ(ReadFileBytes(Dir / "elsewhere.dll"), "not the package's");
+        EXPECT_NE(FileGetAttr(Dir / "elsewhere.dll") & faReadOnly, 0);
+        EXPECT_EQ(IsLink(Target("a.dll")), damaged);
+        if (!damaged) {
+            EXPECT_EQ(ReadFileBytes(Target("a.dll")), "package");
+        }
+        Application->DestroyForms();
+        Driver->Boxes.clear();
+    }
 }
 #endif

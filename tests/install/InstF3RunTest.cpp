@@ -4,7 +4,10 @@
 
 #include "install/VolumeSet.h"
 #include "platform/os/HeldFile.h"
+#include "platform/os/Registry.h"
 #include "platform/rtl/SysUtils.h"
+
+#include <cstring>
 
 namespace {
 
@@ -217,7 +220,7 @@ TEST_F(RunTest, AnOldFileThatCannotBeRestoredIsNamedWithItsCopy) {
     p.VolumeCount = 2;
     WriteFileBytes(Target("a.dll"), "old");
     WriteVolume(1, {Entry("a.dll", "new")});
-    const AnsiString backup = TRollback::FreeBackupFolder(p.InstallDir);
+    const AnsiString backup = FreePathName(p.InstallDir + "\\$$backup$");
     std::unique_ptr<THeldFile> held;
     BeforeRun = [&](TInstF3& f) {
         auto placed = f.UnZipper1->OnEndUnZip;
@@ -252,16 +255,46 @@ TEST_F(RunTest, TheRunWindowRefusesToClose) {
     EXPECT_EQ(ReadFileBytes(Target("a.txt")), "a");
 }
 
+// The target folder's own TEMP (a file or a folder of the user's) is left as it was: the run
+// stages beside it, and its journal's backup folder likewise.
+TEST_F(RunTest, ATempOrBackupFolderThatWasThereIsLeftAsItWas) {
+    WriteVolume(1, {Entry("a.txt", "a"), Entry("sub/b.txt", "b")});
+    WriteFileBytes(Target("TEMP"), "a file of the user's where the staging folder would go");
+    ForceDirectories(Target("TEMP2\\deep"));
+    WriteFileBytes(Target("TEMP2\\deep\\notes.txt"), "the user's notes");
+    ForceDirectories(Target("$$backup$"));
+    WriteFileBytes(Target("$$backup$\\1"), "the user's backup");
+    AnsiString staging;
+    BeforeRun = [&](TInstF3& f) {
+        auto placed = f.UnZipper1->OnEndUnZip;
+        f.UnZipper1->OnEndUnZip = [&, placed](TUnZipper* s, int index, const AnsiString& name) {
+            staging = f.StagingFolder();
+            placed(s, index, name);
+        };
+    };
+    EXPECT_EQ(Run(), ExitInstalled);
+    EXPECT_EQ(staging, Target("TEMP3"));
+    EXPECT_EQ(Tree(PackageDescription.InstallDir),
+              (std::vector<AnsiString>{"$$backup$\\", "$$backup$\\1", "LIB\\", "TEMP", "TEMP2\\", "TEMP2\\deep\\",
+                                       "TEMP2\\deep\\notes.txt", "UNINST\\", "UNINST\\vornforzat1_0.log", "a.txt", "sub\\",
+                                       "sub\\b.txt"}));
+    EXPECT_EQ(ReadFileBytes(Target("TEMP")), "a file of the user's where the staging folder would go");
+    EXPECT_EQ(ReadFileBytes(Target("TEMP2\\deep\\notes.txt")), "the user's notes");
+    EXPECT_EQ(ReadFileBytes(Target("$$backup$\\1")), "the user's backup");
+}
+
+#ifndef _WIN32
 TEST_F(RunTest, AFailureToCreateTheStagingFolderEndsInTheErrorRoutine) {
     WriteVolume(1, {Entry("a.txt", "a")});
-    WriteFileBytes(Target("TEMP"), "a file where the staging folder would go");
+    Faults::Set([&](TFaultOp op, const AnsiString& path) { return op == TFaultOp::CreateDir && path == Target("TEMP"); });
     EXPECT_EQ(Run(), ExitRolledBack);
+    Faults::Clear();
     ASSERT_EQ(Driver->Boxes.size(), 1u);
     EXPECT_EQ(Driver->Boxes[0].Text, "Невозможно создать каталог \"" + Target("TEMP") +
                                          "\".\r\nПродолжение установки невозможно.");
-    EXPECT_FALSE(FileExists(Target("a.txt")));
-    EXPECT_TRUE(FileExists(Target("TEMP")));
+    EXPECT_EQ(Tree(PackageDescription.InstallDir), std::vector<AnsiString>{"UNINST\\"});
 }
+#endif
 
 TEST_F(RunTest, MacrosAreExpandedAtTheStartAndParamsReplaceTheFollowUpParameters) {
     TPackageDescription& p = PackageDescription;
@@ -314,3 +347,132 @@ TEST_F(RunTest, ADamagedEntryAnywhereUndoesTheRunRatherThanLeavingItsFileOut) {
         Driver->Boxes.clear();
     }
 }
+
+namespace {
+
+// Every file under a folder with its bytes, time and read-only bit, and every folder.
+std::vector<std::string> Contents(const AnsiString& folder, const AnsiString& prefix = AnsiString()) {
+    std::vector<std::string> out;
+    for (const TSearchRec& e : FindFiles(folder + "\\*")) {
+        const AnsiString path = folder + "\\" + e.Name;
+        if (e.Attr & faDirectory) {
+            out.push_back(prefix + e.Name + "\\");
+            for (const std::string& sub : Contents(path, prefix + e.Name + "\\")) out.push_back(sub);
+        } else {
+            out.push_back(prefix + e.Name + " " + ReadFileBytes(path) + " " + std::to_string(FileLastWriteTime(path)) +
+                          ((e.Attr & faReadOnly) ? " ro" : ""));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// The association keys as they were before the run come back when it is undone: a key that
+// had another value gets it back, the keys the run made go.
+TEST_F(RunTest, AnUndoneRunPutsTheAssociationKeysBack) {
+    TPackageDescription& p = PackageDescription;
+    const AnsiString ext = "vrz" + IntToStr(static_cast<int64_t>(std::hash<std::string>()(Dir.Path()) % 100000));
+    p.Associations.Add({ext, "%InstallDir%\\bin", "tool.exe", "Задание VORN", 2});
+    RegWriteDefaultValue(TRegistryRoot::ClassesRoot, "." + ext, "the user's own");
+    ZipFixture::TFixtureEntry bad = Entry("z.txt", "z");
+    bad.Crc = 1;
+    WriteVolume(1, {Entry("bin/tool.exe", "MZ")});
+    p.VolumeCount = 2;
+    WriteVolume(2, {bad});
+    // The keys are written only in the finishing steps: make the run fail after them, while
+    // the log is written.
+#ifndef _WIN32
+    const std::string registryBefore = ReadFileBytes(Home / ".config\\vornsetup\\registry.reg");
+    WriteVolume(2, {Entry("z.txt", "z")});
+    Faults::Set([](TFaultOp op, const AnsiString& path) { return op == TFaultOp::Write && path.ends_with(".log.new"); });
+#else
+    BeforeRun = [&](TInstF3& f) {
+        auto placed = f.UnZipper1->OnEndUnZip;
+        f.UnZipper1->OnEndUnZip = [&, placed](TUnZipper* s, int index, const AnsiString& name) {
+            // A folder where the log goes: writing it fails after the keys are set.
+            ForceDirectories(LogPath());
+            placed(s, index, name);
+        };
+    };
+    WriteVolume(2, {Entry("z.txt", "z")});
+#endif
+    EXPECT_EQ(Run(), ExitRolledBack);
+    AnsiString value;
+    EXPECT_TRUE(RegReadString(TRegistryRoot::ClassesRoot, "." + ext, "", value));
+    EXPECT_EQ(value, "the user's own");
+    for (const AnsiString& key : {ext, ext + "\\DefaultIcon", ext + "\\Shell\\Open\\command"})
+        EXPECT_FALSE(RegKeyExists(TRegistryRoot::ClassesRoot, key)) << key;
+#ifndef _WIN32
+    Faults::Clear();
+    EXPECT_EQ(ReadFileBytes(Home / ".config\\vornsetup\\registry.reg"), registryBefore);
+#else
+    RemoveDir(LogPath());
+    RegRemoveKey(TRegistryRoot::ClassesRoot, "." + ext);
+#endif
+}
+
+#ifndef _WIN32
+// A disk that fills up at any step of an upgrade ends the run as a failure that undoes
+// everything; it is never taken for a file in use (no question to retry) and never leaves a
+// mix of old and new files.
+TEST_F(RunTest, AFullDiskAtAnyStepUndoesTheWholeUpgrade) {
+    TPackageDescription& p = PackageDescription;
+    p.VolumeCount = 1;
+    AddShortcuts();
+    const int32_t oldTime = ZipFixture::DosTime(2010, 1, 2, 3, 4, 6);
+    for (const char* old : {"docs\\readme.txt", "bin\\tool.exe", "UNINST\\vornforzat1_0.log"}) {
+        ForceDirectories(ExtractFileDir(Target(old)));
+        WriteFileBytes(Target(old), std::string("old ") + old);
+        ASSERT_TRUE(FileSetDate(Target(old), oldTime));
+    }
+    WriteFileBytes(p.SystemDir + "\\zubrem.dll", "old uninstaller");
+    ASSERT_TRUE(FileSetDate(p.SystemDir + "\\zubrem.dll", oldTime));
+    const auto state = [&] {
+        std::vector<std::string> all;
+        for (const AnsiString& root : {p.InstallDir, p.SystemDir, p.ProgramsDir, p.DesktopDir})
+            for (const std::string& s : Contents(root)) all.push_back(std::string(root) + " " + s);
+        return all;
+    };
+    const std::vector<std::string> before = state();
+    struct Case {
+        const char* where;
+        std::function<int(TFaultOp, const AnsiString&)> fault;
+    } const cases[] = {
+        {"extracting the second file",
+         [&](TFaultOp op, const AnsiString& path) {
+             return op == TFaultOp::Write && path.ends_with("tool.exe") ? ENOSPC : 0;
+         }},
+        {"moving the system file aside to the other volume",
+         [&](TFaultOp op, const AnsiString& path) {
+             return op == TFaultOp::Move && path == p.SystemDir + "\\zubrem.dll" ? EXDEV
+                    : op == TFaultOp::Copy && path.ends_with(".part")         ? ENOSPC
+                                                                              : 0;
+         }},
+        {"making a new folder",
+         [&](TFaultOp op, const AnsiString& path) { return op == TFaultOp::CreateDir && path == Target("new") ? ENOSPC : 0; }},
+        {"writing a shortcut",
+         [&](TFaultOp op, const AnsiString& path) { return op == TFaultOp::Write && path.ends_with(".lnk") ? ENOSPC : 0; }},
+        {"writing the journal",
+         [&](TFaultOp op, const AnsiString& path) {
+             static int writes = 0;
+             return op == TFaultOp::Write && path.ends_with("journal") && ++writes > 3 ? ENOSPC : 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        WriteVolume(1, {Entry("docs/readme.txt", "new readme"), Entry("bin/tool.exe", "new tool"),
+                        Entry("SYSTEM/zubrem.dll", "new uninstaller"), Entry("new/fresh.txt", "fresh")});
+        Faults::SetErrors(c.fault);
+        EXPECT_EQ(Run(), ExitRolledBack);
+        Faults::Clear();
+        ASSERT_EQ(Driver->Boxes.size(), 1u) << "no question to retry";
+        EXPECT_TRUE(Driver->Boxes[0].Text.starts_with("Ошибка при записи файлов установки (")) << Driver->Boxes[0].Text;
+        EXPECT_NE(Driver->Boxes[0].Text.find(std::strerror(ENOSPC)), AnsiString::npos) << Driver->Boxes[0].Text;
+        EXPECT_EQ(state(), before);
+        Application->DestroyForms();
+        Driver->Boxes.clear();
+    }
+}
+#endif

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "install/InstF3.h"
+#include "platform/os/Shell.h"
 #include "platform/os/FileSystem.h"
 #include "platform/ui/testdriver/TestDriver.h"
 #include "setup/PackageDescription.h"
@@ -22,6 +23,12 @@ protected:
     void SetUp() override {
         Driver = &TTestDriver::Install();
         ResetStartupServices();
+        // The per-user records of the run's journal go to the scratch folder.
+        StartupServices().SpecialFolder = [this](TSpecialFolder folder, AnsiString& path) {
+            if (folder != TSpecialFolder::LocalAppData) return GetSpecialFolder(folder, path);
+            path = Dir / "state";
+            return true;
+        };
         ResetInstallExitStatus();
         PackageDescription = TPackageDescription();
         Settings = TSettings();

@@ -31,7 +31,9 @@ protected:
             return !value.empty();
         };
         s.SpecialFolder = [this](TSpecialFolder folder, AnsiString& path) {
-            path = folder == TSpecialFolder::Programs ? Dir / "programs" : Dir / "desktop";
+            path = folder == TSpecialFolder::Programs       ? Dir / "programs"
+                 : folder == TSpecialFolder::LocalAppData ? Dir / "state"
+                                                          : Dir / "desktop";
             return true;
         };
         s.SystemDir = [this] { return Dir / "system"; };
