@@ -8,7 +8,7 @@
 #include <string>
 
 // LocalAppData: the current user's own data on this machine (Windows CSIDL_LOCAL_APPDATA;
-// Linux $XDG_STATE_HOME, by default ~/.local/state, created when missing).
+// Linux $XDG_STATE_HOME, by default ~/.local/state, which need not exist yet).
 enum class TSpecialFolder { Programs, DesktopDirectory, LocalAppData };
 
 // The folder, without a trailing backslash; false when the platform cannot give it.

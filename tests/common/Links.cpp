@@ -69,7 +69,8 @@ std::string UnixName(const std::wstring& path) {
 }
 
 // Under Wine, a Unix program, which Wine starts for a Windows program; Wine splits its
-// command line as Windows does (double quotes) and gives no exit code of it.
+// command line as Windows does (double quotes), gives no exit code of it and does not wait
+// for its end: the caller waits for what it does.
 void RunUnix(const wchar_t* program, const std::string& commandLine) {
     const int wide = MultiByteToWideChar(CP_UTF8, 0, commandLine.c_str(), -1, nullptr, 0);
     std::wstring command(static_cast<size_t>(wide), L'\0');
@@ -88,8 +89,11 @@ bool MakeUnixLink(const std::wstring& link, const std::wstring& target) {
     const std::string unixLink = UnixName(link), unixTarget = UnixName(target);
     if (unixLink.empty() || unixTarget.empty()) return false;
     RunUnix(L"Z:\\bin\\ln", "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"");
-    const DWORD attributes = GetFileAttributesW(link.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    for (int i = 0; i < 500; ++i, Sleep(10)) {
+        const DWORD attributes = GetFileAttributesW(link.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -105,6 +109,7 @@ void DropFolderLink(const AnsiString& link) {
     if (UnderWine()) {
         const std::string unixLink = UnixName(wide);
         if (!unixLink.empty()) RunUnix(L"Z:\\bin\\rm", "/bin/rm -f \"" + unixLink + "\"");
+        for (int i = 0; i < 500 && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
     } else {
         RemoveDirectoryW(wide.c_str());
     }

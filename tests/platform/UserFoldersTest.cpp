@@ -12,7 +12,6 @@
 #ifndef _WIN32
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 TEST(UserFolders, ProgramsAndSystemFolderUnderHome) {
     TScratchHome home;
@@ -40,15 +39,13 @@ TEST(UserFolders, ProgramsAndSystemFolderUnderHome) {
 }
 
 // The user's local application data (the setup program's records of unfinished runs):
-// $XDG_STATE_HOME, by default ~/.local/state, made private when missing.
+// $XDG_STATE_HOME, by default ~/.local/state; looking it up makes nothing.
 TEST(UserFolders, LocalAppDataIsTheXdgStateFolder) {
     TScratchHome home;
     AnsiString path;
     ASSERT_TRUE(GetSpecialFolder(TSpecialFolder::LocalAppData, path));
     EXPECT_EQ(path, home / ".local\\state");
-    struct stat st;
-    ASSERT_EQ(::stat((home.Host() + "/.local/state").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(PathExists(path));
     ::setenv("XDG_STATE_HOME", (home.Host() + "/st").c_str(), 1);
     ASSERT_TRUE(GetSpecialFolder(TSpecialFolder::LocalAppData, path));
     EXPECT_EQ(path, home / "st");

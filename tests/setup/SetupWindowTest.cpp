@@ -484,3 +484,64 @@ TEST_F(SetupTest, AFolderTypedWithSlashesIsTheSameFolderInTheLogAndTheLinks) {
     }
 }
 #endif
+
+// An installation killed half way: its journal names the old file it moved aside and the
+// new file it put in its place. `record`: whether the user's record names the journal.
+namespace {
+
+void LeaveAKilledRun(const AnsiString& target, const AnsiString& recordFolder, bool record) {
+    ForceDirectories(target);
+    WriteFileBytes(target + "\\tool.exe", "old tool");
+    const AnsiString backup = target + "\\$$backup$";
+    TRunJournal journal(target, target + "\\TEMP", backup,
+                        record ? TRunJournal::RecordPathFor(recordFolder, backup + "\\journal") : AnsiString());
+    ASSERT_TRUE(journal.Begin());
+    ASSERT_TRUE(CreateDir(target + "\\TEMP"));
+    journal.Prepare(target + "\\tool.exe");
+    ASSERT_TRUE(journal.MoveAside(target + "\\tool.exe"));
+    WriteFileBytes(target + "\\tool.exe", "new tool");
+    journal.Prepare(target + "\\new.txt");
+    WriteFileBytes(target + "\\new.txt", "new");
+    // The journal object goes without a word, as the killed process did.
+}
+
+AnsiString UndoneText(const AnsiString& target) {
+    return "Предыдущая установка в каталог \"" + target +
+           "\" была прервана. Сделанные ею изменения отменены.\r\n"
+           "Восстановлено прежних файлов: 1, удалено новых файлов: 2.";
+}
+
+}  // namespace
+
+TEST_F(SetupTest, AKilledRunIsUndoneWhenTheProgramStartsAndTheUserIsToldOnce) {
+    const AnsiString target = Dir / "elsewhere\\XR4";
+    LeaveAKilledRun(target, Dir / "state\\vornsetup", true);
+    StartAndShow();
+    ASSERT_EQ(Driver->Boxes.size(), 1u);
+    EXPECT_EQ(Driver->Boxes[0].Type, mtInformation);
+    EXPECT_EQ(Driver->Boxes[0].Text, UndoneText(target));
+    EXPECT_EQ(ReadFileBytes(target + "\\tool.exe"), "old tool");
+    EXPECT_FALSE(PathExists(target + "\\new.txt"));
+    EXPECT_FALSE(PathExists(target + "\\TEMP"));
+    EXPECT_FALSE(PathExists(target + "\\$$backup$"));
+    EXPECT_TRUE(FindFiles(Dir / "state\\vornsetup\\*").empty());
+    EXPECT_FALSE(Application->Terminated()) << "and the program goes on as usual";
+}
+
+// Without a record (another user's run, a lost profile), the run's journal is found in the
+// target folder when the user chooses it, before the next run starts there.
+TEST_F(SetupTest, AKilledRunWithoutItsRecordIsFoundInTheChosenFolder) {
+    UsePackage([](TPackageDescription& p) { p.RequiredFiles.Count = 0; });
+    const AnsiString target = Dir / "XR4";
+    LeaveAKilledRun(target, AnsiString(), false);
+    TInstF1& f = StartAndShow();
+    EXPECT_TRUE(Driver->Boxes.empty());
+    TTestDriver::Type(*f.Edit1, target);
+    TTestDriver::Click(*f.Button4);
+    ASSERT_EQ(Driver->Boxes.size(), 2u);
+    EXPECT_EQ(Driver->Boxes[0].Text, UndoneText(target));
+    // Then the run, whose volume here is no archive.
+    EXPECT_EQ(Driver->Boxes[1].Text.substr(0, 25), "Ошибка при чтении данных.");
+    EXPECT_EQ(ReadFileBytes(target + "\\tool.exe"), "old tool");
+    EXPECT_FALSE(PathExists(target + "\\new.txt"));
+}

@@ -116,13 +116,7 @@ bool Programs(std::string& path) {
     return true;
 }
 
-bool State(std::string& path) {
-    std::string folder;
-    if (!AbsoluteVariable("XDG_STATE_HOME", folder) && !UnderHome("/.local/state", folder)) return false;
-    if (!MakeFolders(folder)) return false;
-    path = folder;
-    return true;
-}
+bool State(std::string& path) { return AbsoluteVariable("XDG_STATE_HOME", path) || UnderHome("/.local/state", path); }
 
 bool ProgramFiles(std::string& path) { return UnderHome("/.local/opt", path); }
 

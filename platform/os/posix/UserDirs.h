@@ -22,8 +22,8 @@ bool Desktop(std::string& path);
 // creates only one level below it.
 bool Programs(std::string& path);
 // The counterpart of the user's local application data, $XDG_STATE_HOME (default
-// ~/.local/state), where the XDG rules keep state that outlives a program's run; created
-// (mode 0700) when missing.
+// ~/.local/state), where the XDG rules keep state that outlives a program's run; not
+// created here (a reader of it needs nothing made).
 bool State(std::string& path);
 // The program files counterpart, ~/.local/opt, and the system folder counterpart,
 // ~/.local/lib; neither is created here.
