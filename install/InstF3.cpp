@@ -332,10 +332,11 @@ void TInstF3::PlaceFile(const AnsiString& E) {
         return;
     }
     if (system && FileExists(T) && !StrictlyLater(FileAge(S), FileAge(T))) return;
+    const bool keep = IsKeepFile(E);
     // Never into another folder through a link on the way, never into the run's own folders,
     // never over a folder.
     if (ThroughLink(system ? p.SystemDir : p.InstallDir, T) || InRunFolder(T) || DirectoryExists(T)) {
-        ReportFailure(FailedUpdates, T);
+        ReportFailure(keep ? FailedCreates : FailedUpdates, T);
         DeleteFile(S);
         return;
     }
@@ -348,7 +349,6 @@ void TInstF3::PlaceFile(const AnsiString& E) {
         if (!known && p.CreateDirs.Count < p.CreateDirs.Capacity) p.CreateDirs.Add(upper);
     }
 
-    const bool keep = IsKeepFile(E);
     if (keep && PathExists(T)) {
         DeleteFile(S);
     } else {
