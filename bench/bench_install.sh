@@ -3,9 +3,10 @@
 # made by Info-ZIP zip -P: deflated and encrypted) by the Linux setup program with no input
 # (AutoRun=1, SelectDialog=0, FinalMessage=0), against unzip -P -o -q -d of the same volume
 # into an empty folder, 5 rounds alternating which goes first; best and median of each, with
-# processor time. Then the upgrade: the same volume installed over that installation (every
-# file replaced, the old ones kept until the run completes), against unzip -P -o -q -d over
-# the same installed tree, likewise interleaved. Where the time goes: zipvol extract of the
+# processor time. Then the upgrade, against unzip -P -o -q -d over the same installed tree,
+# likewise interleaved: the same volume installed over that installation (every file there
+# already), and a new version of it (every file changed: replaced, the old ones kept until
+# the run completes). Where the time goes: zipvol extract of the
 # same volume (reader, decoders, files written in place) against the whole run (that, plus
 # staging, moving into place, the log), and perf's share of the run by part when perf
 # works. Peak memory at three sizes.
@@ -97,9 +98,11 @@ read -r _ ucm < <(tr ' ' '\n' <<<"$unzip_cpu" | grep . | awk -F+ '{ print $1 + $
 echo "  setup (whole installation): best ${sb} s, median ${sm} s, peak ${setup_kb} KiB; user+system s per round:${setup_cpu}"
 echo "  unzip -P -o -q -d:          best ${ub} s, median ${um} s, peak ${unzip_kb} KiB; user+system s per round:${unzip_cpu}"
 echo "  zipvol extract (reader):    best ${zb} s, median ${zm} s"
-# The upgrade: the installation of the same volume over the installed tree, every round from
-# the same copy of it (the old files with their times, the log, the user's folders), and
-# unzip -o over that same tree.
+# The upgrade: a volume installed over the installed tree, every round from the same copy of
+# it (the old files with their times, the log, the user's folders) flushed to the disk, and
+# unzip -o of that volume over that same tree. Two volumes: the same one again (every file is
+# there already as the package has it: a repeated installation, or the files an upgrade did
+# not change), and a new version in which every file changed (a line added to each).
 fresh_target
 read -r t k < <($B run 1 "$work/install.sh" "$work/big")
 rm -rf "$work/installed" && mkdir -p "$work/installed"
@@ -109,40 +112,53 @@ installed_target() {
     cp -a "$work/installed/target" "$work/target" && cp -a "$work/installed/home" "$work/home"
     sync
 }
-: >"$work/usetup.t"; : >"$work/uunzip.t"; : >"$work/uratio.t"
-usetup_cpu="" uunzip_cpu=""
-for round in $(seq 1 $ROUNDS); do
-    for who in setup unzip; do
-        if [ $((round % 2)) -eq 0 ]; then who=$([ $who = setup ] && echo unzip || echo setup); fi
-        installed_target
-        if [ $who = setup ]; then
-            read -r t k u s < <($B time 1 "$work/install.sh" "$work/big")
-            [ -z "$(ls -d "$work/target/\$\$backup\$"* "$work/target/TEMP"* 2>/dev/null)" ] || { echo "  the upgrade left the run's own folders; nothing measured"; exit 1; }
-            st=$t
-            usetup_cpu="$usetup_cpu $u+$s"
-        else
-            read -r t k u s < <($B time 1 unzip -P "$PW" -o -q -d "$work/target" "$archive")
-            ut=$t
-            uunzip_cpu="$uunzip_cpu $u+$s"
-        fi
-        echo "$t" >>"$work/u$who.t"
+cp -a "$work/src-big" "$work/src-v2"
+find "$work/src-v2" -type f -exec sh -c 'for f; do echo "version 2" >>"$f"; done' sh {} +
+mkdir -p "$work/v2"
+(cd "$work/src-v2" && zip -q -r -P "$PW" "$work/v2/setup.dat" .)
+cp "$S" "$work/big/setup.ini" "$work/v2/"
+# upgrade NAME DIST SOURCE: the rounds, and what they measured.
+upgrade() {
+    local name=$1 dist=$2 source=$3 who st ut
+    : >"$work/usetup.t"; : >"$work/uunzip.t"; : >"$work/uratio.t"
+    local usetup_cpu="" uunzip_cpu=""
+    for round in $(seq 1 $ROUNDS); do
+        for who in setup unzip; do
+            if [ $((round % 2)) -eq 0 ]; then who=$([ $who = setup ] && echo unzip || echo setup); fi
+            installed_target
+            if [ $who = setup ]; then
+                read -r t k u s < <($B time 1 "$work/install.sh" "$dist")
+                [ -z "$(ls -d "$work/target/\$\$backup\$"* "$work/target/TEMP"* 2>/dev/null)" ] || { echo "  the upgrade left the run's own folders; nothing measured"; exit 1; }
+                st=$t
+                usetup_cpu="$usetup_cpu $u+$s"
+            else
+                read -r t k u s < <($B time 1 unzip -P "$PW" -o -q -d "$work/target" "$dist/setup.dat")
+                ut=$t
+                uunzip_cpu="$uunzip_cpu $u+$s"
+            fi
+            echo "$t" >>"$work/u$who.t"
+        done
+        awk -v a="$st" -v b="$ut" 'BEGIN { print a / b }' >>"$work/uratio.t"
     done
-    awk -v a="$st" -v b="$ut" 'BEGIN { print a / b }' >>"$work/uratio.t"
-done
-installed_target
-read -r t k < <($B run 1 "$work/install.sh" "$work/big")
-diff -rq "$work/src-big" "$work/target" | grep -v "^Only in $work/target: " && echo "  the upgraded tree differs from the package"
-read -r usb usm < <(stats <"$work/usetup.t")
-read -r uub uum < <(stats <"$work/uunzip.t")
-read -r urb urm < <(stats <"$work/uratio.t")
-read -r _ uscm < <(tr ' ' '\n' <<<"$usetup_cpu" | grep . | awk -F+ '{ print $1 + $2 }' | stats)
-read -r _ uucm < <(tr ' ' '\n' <<<"$uunzip_cpu" | grep . | awk -F+ '{ print $1 + $2 }' | stats)
-echo "  upgrade, setup over the installation: best ${usb} s, median ${usm} s; user+system s per round:${usetup_cpu}"
-echo "  upgrade, unzip -P -o -q over it:      best ${uub} s, median ${uum} s; user+system s per round:${uunzip_cpu}"
-awk -v a="$usb" -v b="$uub" -v rm="$urm" -v c="$uscm" -v d="$uucm" 'BEGIN {
-    printf "  ratio upgrade setup/unzip: best against best %.2f, median of the rounds %.2f (goal: at most 0.75)\n", a / b, rm
-    printf "  processor time of the upgrade (user+system, median): setup %.2f s, unzip %.2f s, ratio %.2f\n", c, d, c / d }'
-rm -rf "$work/installed"
+    installed_target
+    read -r t k < <($B run 1 "$work/install.sh" "$dist")
+    diff -rq "$source" "$work/target" | grep -v "^Only in $work/target: " && echo "  the upgraded tree differs from the package"
+    local usb usm uub uum urb urm uscm uucm
+    read -r usb usm < <(stats <"$work/usetup.t")
+    read -r uub uum < <(stats <"$work/uunzip.t")
+    read -r urb urm < <(stats <"$work/uratio.t")
+    read -r _ uscm < <(tr ' ' '\n' <<<"$usetup_cpu" | grep . | awk -F+ '{ print $1 + $2 }' | stats)
+    read -r _ uucm < <(tr ' ' '\n' <<<"$uunzip_cpu" | grep . | awk -F+ '{ print $1 + $2 }' | stats)
+    echo "  upgrade, $name:"
+    echo "    setup over the installation: best ${usb} s, median ${usm} s; user+system s per round:${usetup_cpu}"
+    echo "    unzip -P -o -q over it:      best ${uub} s, median ${uum} s; user+system s per round:${uunzip_cpu}"
+    awk -v a="$usb" -v b="$uub" -v rm="$urm" -v c="$uscm" -v d="$uucm" 'BEGIN {
+        printf "    ratio setup/unzip: best against best %.2f, median of the rounds %.2f (goal: at most 0.75)\n", a / b, rm
+        printf "    processor time (user+system, median): setup %.2f s, unzip %.2f s, ratio %.2f\n", c, d, c / d }'
+}
+upgrade "the same volume again (every file unchanged)" "$work/big" "$work/src-big"
+upgrade "a new version (every file changed)" "$work/v2" "$work/src-v2"
+rm -rf "$work/installed" "$work/src-v2" "$work/v2"
 
 # What does not grow with the package: the program's start, the AutoRun timer's 200 ms and
 # the finishing steps, measured with a package of one file.

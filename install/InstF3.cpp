@@ -351,6 +351,10 @@ void TInstF3::PlaceFile(const AnsiString& E) {
 
     if (keep && PathExists(T)) {
         DeleteFile(S);
+    } else if (SameFileAs(S, T)) {
+        // The file is there already, as the package has it (a repeated installation, a file
+        // the upgrade did not change): nothing is replaced, and there is nothing to undo.
+        DeleteFile(S);
     } else {
         // The old file moves into the backup folder and the new one into its place: two
         // renames, each recorded in the journal before it is made.

@@ -1,7 +1,11 @@
 // The placement rules: text tests on entry paths, and the one attribute change they need.
 #include "install/PlacementRules.h"
 
+#include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
+
+#include <cstring>
+#include <vector>
 
 bool IsSystemEntry(const AnsiString& E) { return UpperCase(E).starts_with(SystemEntryPrefix); }
 
@@ -17,6 +21,30 @@ bool IsUnixProgram(uint16_t versionMadeBy, uint32_t externalAttr) {
     constexpr uint32_t TypeBits = 0170000, Folder = 0040000, AnyExecute = 0111;
     const uint32_t mode = externalAttr >> 16;
     return versionMadeBy >> 8 == HostUnix && (mode & TypeBits) != Folder && (mode & AnyExecute) != 0;
+}
+
+bool SameFileAs(const AnsiString& staged, const AnsiString& installed) {
+    const int64_t size = FileSizeOf(staged);
+    if (size < 0 || IsLink(installed) || FileSizeOf(installed) != size || FileAge(installed) != FileAge(staged))
+        return false;
+    const int attributes = FileGetAttr(installed);
+    if (attributes == -1 || ((attributes ^ FileGetAttr(staged)) & faReadOnly) ||
+        FileIsExecutable(installed) != FileIsExecutable(staged))
+        return false;
+    try {
+        TFileStream a(staged, fmOpenRead | fmShareDenyNone), b(installed, fmOpenRead | fmShareDenyNone);
+        constexpr int32_t kChunk = 65536;
+        std::vector<char> x(kChunk), y(kChunk);
+        for (int64_t left = size; left > 0;) {
+            const auto n = static_cast<int32_t>(left < kChunk ? left : kChunk);
+            if (a.Read(x.data(), n) != n || b.Read(y.data(), n) != n || std::memcmp(x.data(), y.data(), n) != 0)
+                return false;
+            left -= n;
+        }
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 void ClearReadOnly(const AnsiString& P) {

@@ -33,6 +33,11 @@ bool IsKeepFile(const AnsiString& E, const TList& keepFiles) {
 // extracted file that permission back.
 bool IsUnixProgram(uint16_t versionMadeBy, uint32_t externalAttr);
 
+// True when the file `installed` is the file `staged` again: a plain file (no link) of the
+// same size, last-write time (at the two-second resolution of DOS), read-only bit, execute
+// permission and bytes. Placing `staged` there would change nothing.
+bool SameFileAs(const AnsiString& staged, const AnsiString& installed);
+
 // Clears the read-only attribute of a file when it is set; failures are ignored.
 void ClearReadOnly(const AnsiString& P);
 

@@ -354,15 +354,27 @@ void TRunJournal::Rewrite() {
 }
 
 void TRunJournal::DeleteBackups(TUndoResult& result) {
+    // The old files whose new ones are in place are not needed any more. They go together:
+    // each deletion frees the blocks of a file that has long been on the disk, which keeps a
+    // deletion waiting for the disk (a millisecond and more on some), and these waits overlap.
+    std::vector<TRecord*> obsolete;
+    std::vector<AnsiString> slots;
     for (TRecord& r : FRecords) {
         if (r.Kind != 'F' || r.Done) continue;
-        const AnsiString slot = SlotPath(r.Slot);
-        if (!PathExists(slot)) {
+        if (!PathExists(SlotPath(r.Slot))) {
             r.Done = true;
         } else if (PathExists(r.Path)) {
-            // The new file is in place: the old one is not needed any more.
-            r.Done = ForceDelete(slot);
-        } else if (MoveInto(slot, r.Path, false)) {
+            obsolete.push_back(&r);
+            slots.push_back(SlotPath(r.Slot));
+        }
+    }
+    const std::vector<bool> gone = DeleteFiles(slots);
+    for (size_t i = 0; i < obsolete.size(); ++i) obsolete[i]->Done = gone[i];
+    for (TRecord& r : FRecords) {
+        // What is left: old files whose place is empty (or one that would not go).
+        if (r.Kind != 'F' || r.Done || PathExists(r.Path)) continue;
+        const AnsiString slot = SlotPath(r.Slot);
+        if (MoveInto(slot, r.Path, false)) {
             // Deleted, not replaced, and not put back when that failed: the backup is the file.
             r.Done = true;
             ++result.Restored;

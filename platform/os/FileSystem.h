@@ -35,6 +35,11 @@ bool ForceDirectories(const AnsiString& path);   // with every missing parent; t
 bool RemoveDir(const AnsiString& path);          // only an empty folder
 // Deletes a file; a read-only file is refused on every platform, as Windows does.
 bool DeleteFile(const AnsiString& path);
+// Deletes files (or links, as links), read-only ones included, several at once where the
+// system lets deletions overlap: freeing a file's blocks can keep one deletion waiting for
+// the disk for milliseconds. Returns, in the order given, whether each is gone afterwards.
+// Nothing but these deletions happens meanwhile: the call returns when all are done.
+std::vector<bool> DeleteFiles(const std::vector<AnsiString>& paths);
 // Copies a file with its time; with failIfExists an existing target is refused.
 bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists);
 // Moves (renames) a file or folder; never replaces an existing target. Across volumes a
@@ -142,6 +147,8 @@ bool IsLink(const AnsiString& path);
 // permission is (a program whose permission was lost in an archive); on Windows, where the
 // name says what runs, nothing changes. True when the file can be run afterwards.
 bool FileMakeExecutable(const AnsiString& path);
+// True when a file may be run as a program by its owner (Linux); always false on Windows.
+bool FileIsExecutable(const AnsiString& path);
 
 // True when two paths are the same name as the host's file system compares names: in any
 // letter case (by the CP1251 rules) on Windows, byte for byte on Linux.

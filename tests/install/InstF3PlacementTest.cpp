@@ -279,3 +279,50 @@ TEST_F(RunTest, AFileThatIsALinkIsReplacedAsALink) {
     }
 }
 #endif
+
+// A file that is there already exactly as the package has it (a repeated installation, a
+// file an upgrade did not change) is left alone: not moved, not rewritten, so even another
+// program holding it open does not stop it. Any difference (bytes, time, read-only bit)
+// replaces it.
+TEST_F(RunTest, AFileAlreadyThereAsThePackageHasItIsLeftAlone) {
+    const uint32_t time = ZipFixture::DosTime(2012, 3, 5, 10, 20, 30);
+    struct Case {
+        const char* name;
+        std::string installed;
+        uint32_t installedTime;
+        bool readOnly;
+        bool replaced;
+    } const cases[] = {
+        {"same.txt", "package bytes", time, false, false},
+        {"other-bytes.txt", "package BYTES", time, false, true},
+        {"other-time.txt", "package bytes", ZipFixture::DosTime(2012, 3, 5, 10, 20, 32), false, true},
+        {"read-only.txt", "package bytes", time, true, true},
+    };
+    std::vector<ZipFixture::TFixtureEntry> entries;
+    std::vector<std::unique_ptr<THeldFile>> held;
+    for (const Case& c : cases) {
+        WriteFileBytes(Target(c.name), c.installed);
+        ASSERT_TRUE(FileSetDate(Target(c.name), static_cast<int32_t>(c.installedTime)));
+        if (c.readOnly) {
+            ASSERT_TRUE(FileSetAttr(Target(c.name), FileGetAttr(Target(c.name)) | faReadOnly));
+        }
+        ZipFixture::TFixtureEntry e = Entry(c.name, "package bytes");
+        e.DosDateTime = time;
+        entries.push_back(e);
+        if (!c.replaced) held.push_back(std::make_unique<THeldFile>(Target(c.name)));
+    }
+    WriteVolume(1, entries);
+    Settings.FinalMessage = false;
+    EXPECT_EQ(Run(), ExitInstalled);
+    EXPECT_TRUE(Driver->Boxes.empty()) << "no question to retry for a held file that needs no change";
+    held.clear();
+    AnsiString log = FirstLogLine() + "\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadFileBytes(Target(c.name)), "package bytes");
+        EXPECT_EQ(FileAge(Target(c.name)), static_cast<int32_t>(time));
+        EXPECT_EQ(FileGetAttr(Target(c.name)) & faReadOnly, 0);
+        log += Target(c.name) + "\r\n";
+    }
+    EXPECT_EQ(ReadFileBytes(LogPath()), log) << "a file left alone is installed all the same";
+}

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include "platform/os/posix/Faults.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -427,4 +429,51 @@ TEST(FileStream, AnExclusiveOpenKeepsEveryOtherExclusiveOpenOut) {
     }
     TFileStream again(dir / "journal", fmOpenRead | fmShareExclusive);
     EXPECT_EQ(again.GetSize(), 1);
+}
+
+// Many files at once (more than one deleter's share), read-only ones among them: each result
+// in the order given, a folder and what a link points to never deleted, nothing else touched.
+TEST(FileSystem, DeleteFilesDeletesManyAtOnceAndSaysWhichAreGone) {
+    TScratchDir dir;
+    ForceDirectories(dir / "folder");
+    WriteFileBytes(dir / "kept.txt", "kept");
+    std::vector<AnsiString> paths;
+    std::vector<bool> expected;
+    for (int i = 0; i < 100; ++i) {
+        paths.push_back(dir / Format("f%d", i));
+        WriteFileBytes(paths.back(), std::string(static_cast<size_t>(i) * 100, 'x'));
+        if (i % 7 == 0) {
+            ASSERT_TRUE(FileSetAttr(paths.back(), FileGetAttr(paths.back()) | faReadOnly));
+        }
+        expected.push_back(true);
+    }
+    paths.push_back(dir / "missing");
+    expected.push_back(true);
+    paths.push_back(dir / "folder");
+    expected.push_back(false);
+#ifndef _WIN32
+    ASSERT_TRUE(MakeFileLink(dir / "link", dir / "kept.txt"));
+    paths.push_back(dir / "link");
+    expected.push_back(true);
+    paths.push_back(dir / "refused");
+    WriteFileBytes(paths.back(), "refused");
+    expected.push_back(false);
+    Faults::Set([&](TFaultOp op, const AnsiString& path) { return op == TFaultOp::Delete && path == dir / "refused"; });
+#endif
+    EXPECT_EQ(DeleteFiles(paths), expected);
+#ifndef _WIN32
+    Faults::Clear();
+    EXPECT_TRUE(FileExists(dir / "refused"));
+#endif
+    std::vector<AnsiString> left;
+    for (const TSearchRec& e : FindFiles(dir / "*")) left.push_back(e.Name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<AnsiString>{"folder", "kept.txt"
+#ifndef _WIN32
+                                             ,
+                                             "refused"
+#endif
+              }));
+    EXPECT_EQ(ReadFileBytes(dir / "kept.txt"), "kept");
+    EXPECT_TRUE(DeleteFiles({}).empty());
 }

@@ -18,6 +18,9 @@
 #include <fnmatch.h>
 #include <linux/limits.h>
 #include <sys/stat.h>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -207,6 +210,40 @@ bool DeleteFile(const AnsiString& path) {
         return false;
     }
     return true;
+}
+
+// How many deletions of DeleteFiles wait for the disk at once.
+constexpr size_t kDeletionsAtOnce = 4;
+// Fewer files than this per worker are deleted by the calling thread alone.
+constexpr size_t kFilesPerDeleter = 16;
+
+std::vector<bool> DeleteFiles(const std::vector<AnsiString>& paths) {
+    // The injected faults see each path in order, on the calling thread, before any goes.
+    std::vector<std::string> hosts(paths.size());
+    std::vector<size_t> todo;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (Host(paths[i], hosts[i]) && !Injected(TFaultOp::Delete, paths[i])) todo.push_back(i);
+    std::vector<char> gone(paths.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k; (k = next++) < todo.size();) {
+            const size_t i = todo[k];
+            struct stat st;
+            if (::lstat(hosts[i].c_str(), &st) != 0)
+                gone[i] = errno == ENOENT;
+            else if (!S_ISDIR(st.st_mode))
+                gone[i] = ::unlink(hosts[i].c_str()) == 0 || errno == ENOENT;
+        }
+    };
+    std::vector<std::thread> deleters;
+    try {
+        for (size_t t = 1; t < kDeletionsAtOnce && t * kFilesPerDeleter < todo.size(); ++t) deleters.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: the ones there and this one do the rest.
+    }
+    work();
+    for (std::thread& t : deleters) t.join();
+    return std::vector<bool>(gone.begin(), gone.end());
 }
 
 namespace {
@@ -674,6 +711,12 @@ bool IsLink(const AnsiString& path) {
     std::string host;
     struct stat st;
     return Host(path, host) && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool FileIsExecutable(const AnsiString& path) {
+    std::string host;
+    struct stat st;
+    return Host(path, host) && StatHost(host, st) && IsExecutableFile(st);
 }
 
 bool FileMakeExecutable(const AnsiString& path) {
