@@ -10,6 +10,9 @@
 # same volume (reader, decoders, files written in place) against the whole run (that, plus
 # staging, moving into place, the log), and perf's share of the run by part when perf
 # works. Peak memory at three sizes.
+#   BASELINE=path/to/an/earlier/setup bench/bench_install.sh
+# times that program too in the same rounds (the installation and both upgrades), against
+# this build: a change measured side by side with the program it changes.
 set -eu
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
@@ -22,6 +25,22 @@ S=$PWD/build/linux/setup/setup
 PW=$(sed -n 's/.*ArchivePassword = "\([0-9]*\)".*/\1/p' install/ArchivePassword.h)
 REQUIRED="results.vrd XR4Setup.exe loadvorn.dat XR4vorn.dll XR.INI"
 ROUNDS=${ROUNDS:-5}
+BASELINE=${BASELINE:-}
+[ -z "$BASELINE" ] || [ -x "$BASELINE" ] || { echo "BASELINE=$BASELINE is no program" >&2; exit 2; }
+# order ROUND: who goes when in that round; each round starts with the next one.
+order() {
+    local who=(setup unzip) i
+    [ -z "$BASELINE" ] || who+=(baseline)
+    for ((i = 0; i < ${#who[@]}; i++)); do echo "${who[$(((i + $1 - 1) % ${#who[@]}))]}"; done
+}
+# with_baseline DIST: DIST-base, the same volume and settings with the earlier program.
+with_baseline() {
+    [ -n "$BASELINE" ] || return 0
+    mkdir -p "$1-base"
+    ln -f "$1/setup.dat" "$1-base/setup.dat"
+    cp "$1/setup.ini" "$1-base/"
+    cp "$BASELINE" "$1-base/setup"
+}
 winpath() { local p=${1//\//\\}; printf '%s' "$p"; }
 
 # package NAME FILES MB: dist/NAME/setup.dat with the setup program and its settings file.
@@ -56,15 +75,20 @@ package big 1000 100
 archive=$work/big/setup.dat
 files=$(unzip -Z1 "$archive" | grep -vc '/$')
 deflated=$(unzip -Z "$archive" | awk '/^-/ && $6 ~ /^def/ && $5 ~ /^[TB]/ { n++ } END { print n + 0 }')
+with_baseline "$work/big"
 echo "volume: $(stat -c %s "$archive") bytes for $(du -sb "$work/src-big" | cut -f1) bytes in $files files, $deflated of them deflated and encrypted"
 : >"$work/setup.t"; : >"$work/unzip.t"; : >"$work/zipvol.t"; : >"$work/ratio.t"
-setup_kb=0 unzip_kb=0 setup_cpu="" unzip_cpu=""
+: >"$work/baseline.t"; : >"$work/bratio.t"
+setup_kb=0 unzip_kb=0 setup_cpu="" unzip_cpu="" baseline_cpu=""
 for round in $(seq 1 $ROUNDS); do
-    for who in setup unzip; do
-        # Odd rounds start with the setup program, even rounds with unzip.
-        if [ $((round % 2)) -eq 0 ]; then who=$([ $who = setup ] && echo unzip || echo setup); fi
+    for who in $(order "$round"); do
         fresh_target
-        if [ $who = setup ]; then
+        if [ $who = baseline ]; then
+            read -r t k u s < <($B time 1 "$work/install.sh" "$work/big-base")
+            [ -f "$work/target/UNINST/vornforzat1_0.log" ] || { echo "  the earlier program did not complete the installation; nothing measured"; exit 1; }
+            bt=$t
+            baseline_cpu="$baseline_cpu $u+$s"
+        elif [ $who = setup ]; then
             read -r t k u s < <($B time 1 "$work/install.sh" "$work/big")
             [ -f "$work/target/UNINST/vornforzat1_0.log" ] || { echo "  the setup program did not complete the installation; nothing measured"; exit 1; }
             st=$t
@@ -79,6 +103,7 @@ for round in $(seq 1 $ROUNDS); do
         echo "$t" >>"$work/$who.t"
     done
     awk -v a="$st" -v b="$ut" 'BEGIN { print a / b }' >>"$work/ratio.t"
+    [ -z "$BASELINE" ] || awk -v a="$st" -v b="$bt" 'BEGIN { print a / b }' >>"$work/bratio.t"
     fresh_target
     read -r t k < <($B run 1 "$Z" extract "$archive" -d "$work/z" -p "$PW" --overwrite always)
     echo "$t" >>"$work/zipvol.t"
@@ -98,6 +123,17 @@ read -r _ ucm < <(tr ' ' '\n' <<<"$unzip_cpu" | grep . | awk -F+ '{ print $1 + $
 echo "  setup (whole installation): best ${sb} s, median ${sm} s, peak ${setup_kb} KiB; user+system s per round:${setup_cpu}"
 echo "  unzip -P -o -q -d:          best ${ub} s, median ${um} s, peak ${unzip_kb} KiB; user+system s per round:${unzip_cpu}"
 echo "  zipvol extract (reader):    best ${zb} s, median ${zm} s"
+# compare_baseline TIMES RATIOS CPU: the earlier program's line and this build's ratio to it.
+compare_baseline() {
+    [ -n "$BASELINE" ] || return 0
+    local bb bm rb rm c
+    read -r bb bm < <(stats <"$1")
+    read -r rb rm < <(stats <"$2")
+    read -r _ c < <(tr ' ' '\n' <<<"$3" | grep . | awk -F+ '{ print $1 + $2 }' | stats)
+    echo "  $4earlier program ($BASELINE): best ${bb} s, median ${bm} s, processor time median ${c} s"
+    echo "  $4this build/earlier program: median of the rounds ${rm}, best ${rb}"
+}
+compare_baseline "$work/baseline.t" "$work/bratio.t" "$baseline_cpu" ""
 # The upgrade: a volume installed over the installed tree, every round from the same copy of
 # it (the old files with their times, the log, the user's folders) flushed to the disk, and
 # unzip -o of that volume over that same tree. Two volumes: the same one again (every file is
@@ -117,16 +153,20 @@ find "$work/src-v2" -type f -exec sh -c 'for f; do echo "version 2" >>"$f"; done
 mkdir -p "$work/v2"
 (cd "$work/src-v2" && zip -q -r -P "$PW" "$work/v2/setup.dat" .)
 cp "$S" "$work/big/setup.ini" "$work/v2/"
+with_baseline "$work/v2"
 # upgrade NAME DIST SOURCE: the rounds, and what they measured.
 upgrade() {
     local name=$1 dist=$2 source=$3 who st ut
-    : >"$work/usetup.t"; : >"$work/uunzip.t"; : >"$work/uratio.t"
-    local usetup_cpu="" uunzip_cpu=""
+    : >"$work/usetup.t"; : >"$work/uunzip.t"; : >"$work/uratio.t"; : >"$work/ubaseline.t"; : >"$work/ubratio.t"
+    local usetup_cpu="" uunzip_cpu="" ubaseline_cpu="" bt
     for round in $(seq 1 $ROUNDS); do
-        for who in setup unzip; do
-            if [ $((round % 2)) -eq 0 ]; then who=$([ $who = setup ] && echo unzip || echo setup); fi
+        for who in $(order "$round"); do
             installed_target
-            if [ $who = setup ]; then
+            if [ $who = baseline ]; then
+                read -r t k u s < <($B time 1 "$work/install.sh" "$dist-base")
+                bt=$t
+                ubaseline_cpu="$ubaseline_cpu $u+$s"
+            elif [ $who = setup ]; then
                 read -r t k u s < <($B time 1 "$work/install.sh" "$dist")
                 [ -z "$(ls -d "$work/target/\$\$backup\$"* "$work/target/TEMP"* 2>/dev/null)" ] || { echo "  the upgrade left the run's own folders; nothing measured"; exit 1; }
                 st=$t
@@ -139,6 +179,7 @@ upgrade() {
             echo "$t" >>"$work/u$who.t"
         done
         awk -v a="$st" -v b="$ut" 'BEGIN { print a / b }' >>"$work/uratio.t"
+        [ -z "$BASELINE" ] || awk -v a="$st" -v b="$bt" 'BEGIN { print a / b }' >>"$work/ubratio.t"
     done
     installed_target
     read -r t k < <($B run 1 "$work/install.sh" "$dist")
@@ -155,10 +196,11 @@ upgrade() {
     awk -v a="$usb" -v b="$uub" -v rm="$urm" -v c="$uscm" -v d="$uucm" 'BEGIN {
         printf "    ratio setup/unzip: best against best %.2f, median of the rounds %.2f (goal: at most 0.75)\n", a / b, rm
         printf "    processor time (user+system, median): setup %.2f s, unzip %.2f s, ratio %.2f\n", c, d, c / d }'
+    compare_baseline "$work/ubaseline.t" "$work/ubratio.t" "$ubaseline_cpu" "  "
 }
 upgrade "the same volume again (every file unchanged)" "$work/big" "$work/src-big"
 upgrade "a new version (every file changed)" "$work/v2" "$work/src-v2"
-rm -rf "$work/installed" "$work/src-v2" "$work/v2"
+rm -rf "$work/installed" "$work/src-v2" "$work/v2" "$work/v2-base" "$work/big-base"
 
 # What does not grow with the package: the program's start, the AutoRun timer's 200 ms and
 # the finishing steps, measured with a package of one file.
