@@ -5,7 +5,7 @@
 
 #include "platform/os/HeldFile.h"
 #include "platform/rtl/SysUtils.h"
-#include "tests/common/Links.h"
+#include "tests/common/TestLinks.h"
 
 
 TEST_F(RunTest, ExcludedTopLevelFoldersAtAnyDepthButNotASecondLevelOfTheSameName) {

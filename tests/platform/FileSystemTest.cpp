@@ -5,7 +5,6 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/common/HostTools.h"
-#include "tests/common/Links.h"
 #include "tests/common/TestLinks.h"
 #include "tests/common/TestPaths.h"
 
