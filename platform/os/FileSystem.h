@@ -35,9 +35,9 @@ bool ForceDirectories(const AnsiString& path);   // with every missing parent; t
 bool RemoveDir(const AnsiString& path);          // only an empty folder
 // Deletes a file; a read-only file is refused on every platform, as Windows does.
 bool DeleteFile(const AnsiString& path);
-// Deletes files (or links, as links), read-only ones included, several at once where the
-// system lets deletions overlap: freeing a file's blocks can keep one deletion waiting for
-// the disk for milliseconds. Returns, in the order given, whether each is gone afterwards.
+// Deletes files (or links, as links), read-only ones included; on Linux several at once, as
+// freeing a file's blocks can keep one deletion waiting for the disk for milliseconds (the
+// Windows programs start no thread: one after the other). Returns, in the order given, whether each is gone afterwards.
 // Nothing but these deletions happens meanwhile: the call returns when all are done.
 std::vector<bool> DeleteFiles(const std::vector<AnsiString>& paths);
 // Copies a file with its time; with failIfExists an existing target is refused.

@@ -8,9 +8,6 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 using WinText::WidePath;
@@ -108,38 +105,23 @@ bool RemoveDir(const AnsiString& path) { return RemoveDirectoryW(WidePath(path).
 
 bool DeleteFile(const AnsiString& path) { return DeleteFileW(WidePath(path).c_str()) ? true : Fail(); }
 
-// How many deletions of DeleteFiles wait for the disk at once.
-constexpr size_t kDeletionsAtOnce = 4;
-// Fewer files than this per worker are deleted by the calling thread alone.
-constexpr size_t kFilesPerDeleter = 16;
-
+// One after the other: the Windows programs start no thread (their build's
+// -fno-threadsafe-statics relies on it).
 std::vector<bool> DeleteFiles(const std::vector<AnsiString>& paths) {
-    std::vector<std::wstring> wide;
-    for (const AnsiString& p : paths) wide.push_back(WidePath(p));
-    std::vector<char> gone(paths.size(), 0);
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i; (i = next++) < wide.size();) {
-            const DWORD a = GetFileAttributesW(wide[i].c_str());
-            if (a == INVALID_FILE_ATTRIBUTES) {
-                const DWORD error = GetLastError();
-                gone[i] = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-                continue;
-            }
-            if (a & FILE_ATTRIBUTE_DIRECTORY) continue;
-            if (a & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide[i].c_str(), a & ~FILE_ATTRIBUTE_READONLY);
-            gone[i] = DeleteFileW(wide[i].c_str()) != FALSE;
+    std::vector<bool> gone;
+    for (const AnsiString& p : paths) {
+        const std::wstring path = WidePath(p);
+        const DWORD a = GetFileAttributesW(path.c_str());
+        if (a == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            gone.push_back(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+            continue;
         }
-    };
-    std::vector<std::thread> deleters;
-    try {
-        for (size_t t = 1; t < kDeletionsAtOnce && t * kFilesPerDeleter < wide.size(); ++t) deleters.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads: the ones there and this one do the rest.
+        if (!(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
+            SetFileAttributesW(path.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
+        gone.push_back(!(a & FILE_ATTRIBUTE_DIRECTORY) && DeleteFileW(path.c_str()));
     }
-    work();
-    for (std::thread& t : deleters) t.join();
-    return std::vector<bool>(gone.begin(), gone.end());
+    return gone;
 }
 
 bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists) {
