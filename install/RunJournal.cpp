@@ -14,9 +14,11 @@ const char* const kMagic = "VORN setup journal 1";
 const char* const kPartSuffix = ".part";
 const char* const kRecordPrefix = "run-";
 constexpr char kSeparator = '\t';
+// The header's lines after the first: target, staging and backup folder, per-user record.
+const char kHeaderNames[] = "TSBR";
 
 // Fields are escaped so that nothing in a path or a registry value can end a line or a field.
-AnsiString Escaped(const AnsiString& text) {
+AnsiString Escaped(std::string_view text) {
     AnsiString out;
     for (char c : text) {
         switch (c) {
@@ -49,9 +51,9 @@ bool Unescaped(const AnsiString& text, AnsiString& out) {
     return true;
 }
 
-AnsiString Line(std::initializer_list<AnsiString> fields) {
+AnsiString Line(std::initializer_list<std::string_view> fields) {
     AnsiString line;
-    for (const AnsiString& f : fields) {
+    for (std::string_view f : fields) {
         if (!line.empty()) line += kSeparator;
         line += Escaped(f);
     }
@@ -139,8 +141,7 @@ bool TRunJournal::Begin() {
         // (on Linux a lock that is released when the process ends, killed or not).
         { TFileStream created(JournalPath(), fmCreate); }
         FFile = std::make_unique<TFileStream>(JournalPath(), fmOpenReadWrite | fmShareExclusive);
-        WriteLine(AnsiString(kMagic) + "\r\n" + Line({"T", FInstallDir}) + Line({"S", FStaging}) +
-                  Line({"B", FBackup}) + Line({"R", FRecord}));
+        WriteLine(HeaderText());
         Force();
         return true;
     } catch (const Exception&) {
@@ -160,16 +161,23 @@ void TRunJournal::WriteLine(const AnsiString& line) {
     FUnforced = true;
 }
 
-void TRunJournal::Append(const TRecord& r) {
+AnsiString TRunJournal::HeaderText() const {
+    AnsiString text = kMagic;
+    text += "\r\n";
+    const AnsiString* values[] = {&FInstallDir, &FStaging, &FBackup, &FRecord};
+    for (int i = 0; i < 4; ++i) text += Line({std::string_view(&kHeaderNames[i], 1), *values[i]});
+    return text;
+}
+
+AnsiString TRunJournal::RecordLine(const TRecord& r) {
     switch (r.Kind) {
-        case 'D': WriteLine(Line({"D", r.Path})); break;
-        case 'F': WriteLine(Line({"F", IntToStr(r.Slot), r.Existed ? "1" : "0", r.Path})); break;
-        case 'K':
-            WriteLine(Line({"K", IntToStr(static_cast<int>(r.Root)), IntToStr(r.KeyState), r.Path, r.Value}));
-            break;
-        default: break;
+        case 'D': return Line({"D", r.Path});
+        case 'F': return Line({"F", IntToStr(r.Slot), r.Existed ? "1" : "0", r.Path});
+        default: return Line({"K", IntToStr(static_cast<int>(r.Root)), IntToStr(r.KeyState), r.Path, r.Value});
     }
 }
+
+void TRunJournal::Append(const TRecord& r) { WriteLine(RecordLine(r)); }
 
 void TRunJournal::Force() {
     if (!FFile || !FUnforced) return;
@@ -185,7 +193,7 @@ void TRunJournal::NoteFolder(const AnsiString& folder) {
     }
     // Parents first, so that undoing (newest first) meets the deepest folder first.
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!FNotedFolders.emplace(*it, true).second) continue;
+        if (!FNotedFolders.emplace(*it, 0).second) continue;
         TRecord record;
         record.Kind = 'D';
         record.Path = *it;
@@ -337,16 +345,10 @@ void TRunJournal::Close(bool keep) {
 
 // What is left to do, written anew for the next start: the records not done, nothing else.
 void TRunJournal::Rewrite() {
-    AnsiString text = AnsiString(kMagic) + "\r\n" + Line({"T", FInstallDir}) + Line({"S", FStaging}) +
-                      Line({"B", FBackup}) + Line({"R", FRecord});
-    for (const TRecord& r : FRecords) {
-        if (r.Done) continue;
-        switch (r.Kind) {
-            case 'D': text += Line({"D", r.Path}); break;
-            case 'F': text += Line({"F", IntToStr(r.Slot), r.Existed ? "1" : "0", r.Path}); break;
-            default: break;
-        }
-    }
+    // (Undo and Commit leave no registry record undone.)
+    AnsiString text = HeaderText();
+    for (const TRecord& r : FRecords)
+        if (!r.Done) text += RecordLine(r);
     if (FCommitted) text += Line({"C"});
     FFile.reset();
     const AnsiString fresh = JournalPath() + ".new";
@@ -507,10 +509,9 @@ std::unique_ptr<TRunJournal> TRunJournal::Open(const AnsiString& path, bool& inU
     }
     if (lines.size() < 5 || lines[0] != kMagic) return nullptr;
     AnsiString header[4];
-    const char* const names[4] = {"T", "S", "B", "R"};
     for (int i = 0; i < 4; ++i) {
         const std::vector<AnsiString> f = Fields(lines[1 + i]);
-        if (f.size() != 2 || f[0] != names[i] || !Unescaped(f[1], header[i])) return nullptr;
+        if (f.size() != 2 || f[0] != std::string_view(&kHeaderNames[i], 1) || !Unescaped(f[1], header[i])) return nullptr;
     }
     // The run's own folders are in its target folder and the journal in its backup folder;
     // anything else is not a journal of this program's making and is not obeyed.

@@ -160,8 +160,10 @@ private:
 
     AnsiString SlotPath(int slot) const;
     TRecord* Latest(const AnsiString& target);
-    std::unordered_map<AnsiString, bool> FNotedFolders;
+    std::unordered_map<AnsiString, size_t> FNotedFolders;  // (the type of FLatest: one instantiation)
     TRecord& AddFile(const AnsiString& target, bool existed);
+    AnsiString HeaderText() const;
+    static AnsiString RecordLine(const TRecord& record);
     void Append(const TRecord& record);
     void WriteLine(const AnsiString& line);
     bool MoveInto(const AnsiString& from, const AnsiString& to, bool intoBackup);
