@@ -24,6 +24,11 @@ const char* const kUninstFolder = "\\UNINST";
 
 AnsiString Quoted(const AnsiString& path) { return "\"" + path + "\", "; }
 
+// A step the disk had no room for: the run cannot end well, and it is undone.
+[[noreturn]] void ThrowWriteError(const char* what, const AnsiString& path, const AnsiString& reason) {
+    throw EWriteError(AnsiString(what) + " \"" + path + "\". " + reason);
+}
+
 // DOS date-times grow with the time they stand for once read as unsigned numbers (the year
 // is in the top bits), at the two-second resolution of the format.
 bool StrictlyLater(int32_t a, int32_t b) { return static_cast<uint32_t>(a) > static_cast<uint32_t>(b); }
@@ -103,7 +108,7 @@ bool TInstF3::CreateFolders(const AnsiString& folder) {
     FJournal->NoteFolder(folder);
     FJournal->Force();
     if (ForceDirectories(folder)) return true;
-    if (LastErrorKind() == ekDiskFull) throw EWriteError("Cannot create folder \"" + folder + "\". " + LastErrorMessage());
+    if (LastErrorKind() == ekDiskFull) ThrowWriteError("Cannot create folder", folder, LastErrorMessage());
     return false;
 }
 
@@ -130,7 +135,7 @@ bool TInstF3::PrepareTargetFolder() {
     if (!p.SelfCopyName.empty() && IsSafeEntryPath(p.SelfCopyName)) {
         const AnsiString copy = FStaging + "\\" + p.SelfCopyName;
         if (!CopyFile(StartupServices().ModuleFileName(), copy, false) && LastErrorKind() == ekDiskFull)
-            throw EWriteError("Cannot create file \"" + copy + "\". " + LastErrorMessage());
+            ThrowWriteError("Cannot create file", copy, LastErrorMessage());
         ClearReadOnly(copy);
     }
     return true;
@@ -302,7 +307,7 @@ bool TInstF3::MoveAsideWithRetry(const AnsiString& T) {
     while (!ok) {
         // A full disk (a move to another volume copies) is no file in use: asking again
         // would not help, and the run cannot end well.
-        if (FJournal->LastFailure() == ekDiskFull) throw EWriteError("Cannot move file \"" + T + "\". " + FJournal->LastFailureText());
+        if (FJournal->LastFailure() == ekDiskFull) ThrowWriteError("Cannot move file", T, FJournal->LastFailureText());
         const int answer = MessageDlg(
             "Ошибка при обновлении файла \"" + T + "\". Возможно, прежняя версия файла используется " +
                 "в одном из работающих приложений. Закройте все приложения, " + "кроме программы установки " +
@@ -366,7 +371,7 @@ void TInstF3::PlaceFile(const AnsiString& E) {
             const AnsiString reason = ok ? LastErrorMessage() : AnsiString();
             // The old file comes back rather than leaving nothing there.
             if (ok && existed) FJournal->PutBack(T);
-            if (kind == ekDiskFull) throw EWriteError("Cannot move file \"" + S + "\" to \"" + T + "\". " + reason);
+            if (kind == ekDiskFull) ThrowWriteError("Cannot move file", S + "\" to \"" + T, reason);
             ReportFailure(keep ? FailedCreates : FailedUpdates, T);
             DeleteFile(S);
             return;
@@ -394,7 +399,7 @@ void TInstF3::RegisterAssociations() {
         AnsiString unreadable;
         if (!RegisterAssociation(a.Extension, a.ProgramDir, a.ProgramFile, a.Description, a.IconIndex, &unreadable) &&
             unreadable.empty() && LastErrorKind() == ekDiskFull)
-            throw EWriteError("Cannot register the file association \"" + a.Extension + "\". " + LastErrorMessage());
+            ThrowWriteError("Cannot register the file association", a.Extension, LastErrorMessage());
         if (!unreadable.empty() && RegistryError.empty()) RegistryError = RegistryErrorText(unreadable);
     }
 }
@@ -412,7 +417,7 @@ void TInstF3::CreateGroupFolder() {
     FJournal->NoteFolder(group);
     FJournal->Force();
     if (!CreateDir(group)) {
-        if (LastErrorKind() == ekDiskFull) throw EWriteError("Cannot create folder \"" + group + "\". " + LastErrorMessage());
+        if (LastErrorKind() == ekDiskFull) ThrowWriteError("Cannot create folder", group, LastErrorMessage());
         GroupError = GroupErrorText(p.GroupSubdir);
     }
 }
@@ -461,10 +466,10 @@ void TInstF3::CreateShortcuts() {
                         // What a failed save left is the run's; the old file comes back.
                         if (PathExists(L)) DeleteFile(L);
                         if (existed) FJournal->PutBack(L);
-                        if (kind == ekDiskFull) throw EWriteError("Cannot create file \"" + L + "\". " + reason);
+                        if (kind == ekDiskFull) ThrowWriteError("Cannot create file", L, reason);
                     }
                 } else if (FJournal->LastFailure() == ekDiskFull) {
-                    throw EWriteError("Cannot move file \"" + L + "\". " + FJournal->LastFailureText());
+                    ThrowWriteError("Cannot move file", L, FJournal->LastFailureText());
                 }
             }
             if (made)
@@ -482,21 +487,21 @@ void TInstF3::WriteLog() {
     const AnsiString log = p.InstallDir + kUninstFolder + "\\" + p.LogFileName;
     const AnsiString pending = InstallLogPendingName(log);
     if (ThroughLink(p.InstallDir, log) || DirectoryExists(log))
-        throw EWriteError("Cannot create file \"" + log + "\". The folder is a link to another folder.");
+        ThrowWriteError("Cannot create file", log, "The folder is a link to another folder.");
     FJournal->NoteFile(pending);
     FJournal->NoteFile(log);
     FJournal->Force();
     // A file of that name left by someone else is kept like any old file.
     if (PathExists(pending) && !FJournal->MoveAside(pending))
-        throw EWriteError("Cannot create file \"" + pending + "\". " + FJournal->LastFailureText());
+        ThrowWriteError("Cannot create file", pending, FJournal->LastFailureText());
     WriteInstallLogBeside(log, *InstallLog);
     FJournal->Prepare(log);
     if (PathExists(log) && !FJournal->MoveAside(log))
-        throw EWriteError("Cannot create file \"" + log + "\". " + FJournal->LastFailureText());
+        ThrowWriteError("Cannot create file", log, FJournal->LastFailureText());
     if (!MoveFile(pending, log)) {
         const AnsiString reason = LastErrorMessage();
         FJournal->PutBack(log);
-        throw EWriteError("Cannot create file \"" + log + "\". " + reason);
+        ThrowWriteError("Cannot create file", log, reason);
     }
 }
 
