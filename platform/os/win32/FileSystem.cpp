@@ -108,18 +108,18 @@ bool DeleteFile(const AnsiString& path) { return DeleteFileW(WidePath(path).c_st
 // One after the other: the Windows programs start no thread (their build's
 // -fno-threadsafe-statics relies on it).
 std::vector<bool> DeleteFiles(const std::vector<AnsiString>& paths) {
-    std::vector<bool> gone;
-    for (const AnsiString& p : paths) {
-        const std::wstring path = WidePath(p);
+    std::vector<bool> gone(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::wstring path = WidePath(paths[i]);
         const DWORD a = GetFileAttributesW(path.c_str());
         if (a == INVALID_FILE_ATTRIBUTES) {
             const DWORD error = GetLastError();
-            gone.push_back(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+            gone[i] = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
             continue;
         }
         if (!(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
             SetFileAttributesW(path.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
-        gone.push_back(!(a & FILE_ATTRIBUTE_DIRECTORY) && DeleteFileW(path.c_str()));
+        gone[i] = !(a & FILE_ATTRIBUTE_DIRECTORY) && DeleteFileW(path.c_str());
     }
     return gone;
 }
