@@ -275,7 +275,7 @@ bool TInstF3::ThroughLink(const AnsiString& root, const AnsiString& target) {
         if (IsLink(*it)) return true;
         // A folder that is not there is made by the run, and is no link; nor the ones below.
         if (!PathExists(*it)) return false;
-        FLinkFree.insert(*it);
+        FLinkFree.emplace(*it, 0);
     }
     return false;
 }

@@ -13,7 +13,7 @@
 #include "unzip/UnZipper.h"
 
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 // The program's exit status, as the run leaves it.
 constexpr int ExitInstalled = 0;              // installed without problems
@@ -119,7 +119,7 @@ private:
     AnsiString FStaging;
     std::unique_ptr<TRunJournal> FJournal;
     int FJournaledVolume = 0;
-    std::unordered_set<AnsiString> FLinkFree;  // folders seen to be no link
+    std::unordered_map<AnsiString, size_t> FLinkFree;  // folders seen to be no link (the journal's map type)
 };
 
 extern TInstF3* InstF3;
