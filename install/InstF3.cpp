@@ -66,6 +66,9 @@ TInstF3::TInstF3() {
     UnZipper1->OverwriteMode = Always;
     UnZipper1->DoAll = true;
     UnZipper1->OnTotalPercentDone = [this](TUnZipper* s, int percent) { UnZipper1TotalPercentDone(s, percent); };
+    UnZipper1->OnStartUnZip = [this](TUnZipper* s, int index, const AnsiString& name, bool& skip) {
+        UnZipper1StartUnZip(s, index, name, skip);
+    };
     UnZipper1->OnEndUnZip = [this](TUnZipper* s, int index, const AnsiString& name) {
         UnZipper1EndUnZip(s, index, name);
     };
@@ -221,6 +224,32 @@ AnsiString TInstF3::ForeignVolumeMessage() const {
 
 void TInstF3::UnZipper1TotalPercentDone(TUnZipper*, int Percent) {
     ProgressBar1->SetPosition((PackageDescription.CurrentVolume - 1) * VolumeProgress + Percent);
+}
+
+// A file already in place as the package has it (an installation repeated, a file an
+// upgrade did not change) needs none of its data: nothing of it is decrypted, decoded or
+// written, and the installed file is left as it is. It is taken for the package's when its
+// size, time, read-only bit, execute permission and CRC-32 are the entry's; a file that
+// differs in any of them goes the usual way (staged, compared byte for byte, placed), and so
+// do system files (placed by their time) and the last entry of the last volume (its end
+// starts the finishing steps). A keep-file that is there is kept without its data too.
+void TInstF3::UnZipper1StartUnZip(TUnZipper*, int FileIndex, const AnsiString& FName, bool& Skip) {
+    const TPackageDescription& p = PackageDescription;
+    if (FileIndex == UnZipper1->Count() - 1 && p.CurrentVolume == p.VolumeCount) return;
+    const AnsiString E = UnZipper1->FullName(FileIndex);
+    AnsiString T;
+    if (!IsSafeEntryPath(E) || IsExcludedFolder(FolderPart(E)) || IsSystemEntry(E) || !TargetFor(E, T) ||
+        ThroughLink(p.InstallDir, T) || InRunFolder(T) || DirectoryExists(T))
+        return;
+    const TZipHeaderInfo& entry = UnZipper1->Entry(FileIndex);
+    const bool readOnly = UnZipper1->RetainAttributes && (entry.ExternalAttr & faReadOnly);
+    if (IsKeepFile(E) ? !PathExists(T)
+                      : !HoldsEntry(T, entry.UnpackedSize, entry.DosDateTime, readOnly,
+                                    IsUnixProgram(entry.VersionMadeBy, entry.ExternalAttr), entry.Crc))
+        return;
+    Skip = true;
+    DeleteFile(FName);  // the empty file made for it in the staging folder
+    InstallLog->Add(T);
 }
 
 void TInstF3::UnZipper1EndUnZip(TUnZipper*, int FileIndex, const AnsiString& FName) {

@@ -50,6 +50,7 @@ public:
     // The whole run, on the first activation only.
     void FormShow(TObject* Sender);
     void UnZipper1TotalPercentDone(TUnZipper* Sender, int Percent);
+    void UnZipper1StartUnZip(TUnZipper* Sender, int FileIndex, const AnsiString& FName, bool& Skip);
     void UnZipper1EndUnZip(TUnZipper* Sender, int FileIndex, const AnsiString& FName);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     // An entry skipped or failing its CRC check: the volume is damaged, and the run must not

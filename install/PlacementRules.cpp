@@ -3,6 +3,7 @@
 
 #include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
+#include "unzip/decode/Crc32.h"
 
 #include <cstring>
 #include <vector>
@@ -42,6 +43,31 @@ bool SameFileAs(const AnsiString& staged, const AnsiString& installed) {
             left -= n;
         }
         return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool HoldsEntry(const AnsiString& installed, int64_t size, uint32_t dosTime, bool readOnly, bool executable,
+                uint32_t crc) {
+    if (IsLink(installed) || FileSizeOf(installed) != size || static_cast<uint32_t>(FileAge(installed)) != dosTime)
+        return false;
+    const int attributes = FileGetAttr(installed);
+    if (attributes == -1 || (attributes & faDirectory) || ((attributes & faReadOnly) != 0) != readOnly ||
+        FileIsExecutable(installed) != executable)
+        return false;
+    try {
+        TFileStream file(installed, fmOpenRead | fmShareDenyNone);
+        constexpr int32_t kChunk = 65536;
+        std::vector<char> buffer(kChunk);
+        uint32_t running = CrcInitial;
+        for (int64_t left = size; left > 0;) {
+            const auto n = static_cast<int32_t>(left < kChunk ? left : kChunk);
+            if (file.Read(buffer.data(), n) != n) return false;
+            running = UpdateCrc32(running, buffer.data(), static_cast<size_t>(n));
+            left -= n;
+        }
+        return ~running == crc;
     } catch (const Exception&) {
         return false;
     }

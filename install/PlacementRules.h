@@ -37,6 +37,10 @@ bool IsUnixProgram(uint16_t versionMadeBy, uint32_t externalAttr);
 // same size, last-write time (at the two-second resolution of DOS), read-only bit, execute
 // permission and bytes. Placing `staged` there would change nothing.
 bool SameFileAs(const AnsiString& staged, const AnsiString& installed);
+// The installed file is an entry's already, without extracting it: its size, time (DOS),
+// read-only bit, execute permission and CRC-32 are the ones the entry's file would have.
+bool HoldsEntry(const AnsiString& installed, int64_t size, uint32_t dosTime, bool readOnly, bool executable,
+                uint32_t crc);
 
 // Clears the read-only attribute of a file when it is set; failures are ignored.
 void ClearReadOnly(const AnsiString& P);

@@ -326,3 +326,34 @@ TEST_F(RunTest, AFileAlreadyThereAsThePackageHasItIsLeftAlone) {
     }
     EXPECT_EQ(ReadFileBytes(LogPath()), log) << "a file left alone is installed all the same";
 }
+
+// A file already in place as the package has it is not even read from the volume: data of
+// it that would fail its check does not stop the run. The same file with another time is
+// extracted, and that data is then found damaged and the run undone, the file as it was.
+TEST_F(RunTest, AFileAlreadyInPlaceIsNotReadFromTheVolume) {
+    const uint32_t time = ZipFixture::DosTime(2012, 3, 5, 10, 20, 30);
+    ZipFixture::TFixtureEntry same = Entry("docs/same.txt", "package bytes");
+    same.Packed = "PACKAGE BYTES";  // what the volume holds: not the bytes its CRC-32 tells
+    same.DosDateTime = time;
+    WriteVolume(1, {same, Entry("last.txt", "last")});
+    ForceDirectories(ExtractFileDir(Target("docs\\same.txt")));
+    WriteFileBytes(Target("docs\\same.txt"), "package bytes");
+    ASSERT_TRUE(FileSetDate(Target("docs\\same.txt"), static_cast<int32_t>(time)));
+    Settings.FinalMessage = false;
+    EXPECT_EQ(Run(), ExitInstalled);
+    EXPECT_TRUE(Driver->Boxes.empty());
+    EXPECT_EQ(ReadFileBytes(Target("docs\\same.txt")), "package bytes");
+    EXPECT_EQ(ReadFileBytes(Target("last.txt")), "last");
+    EXPECT_EQ(ReadFileBytes(LogPath()),
+              FirstLogLine() + "\r\n" + Target("docs\\same.txt") + "\r\n" + Target("last.txt") + "\r\n");
+
+    const int32_t other = ZipFixture::DosTime(2012, 3, 5, 10, 20, 32);
+    ASSERT_TRUE(FileSetDate(Target("docs\\same.txt"), other));
+    DeleteFile(Target("last.txt"));
+    Driver->Boxes.clear();
+    EXPECT_EQ(Run(), ExitRolledBack);
+    EXPECT_EQ(Driver->Boxes.size(), 1u) << "the read error";
+    EXPECT_EQ(ReadFileBytes(Target("docs\\same.txt")), "package bytes");
+    EXPECT_EQ(FileAge(Target("docs\\same.txt")), other);
+    EXPECT_FALSE(FileExists(Target("last.txt")));
+}
