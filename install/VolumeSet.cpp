@@ -1,4 +1,4 @@
-// Composing, reading and checking set marks.
+// Reading and checking set marks.
 #include "install/VolumeSet.h"
 
 #include "platform/os/FileStream.h"
@@ -8,10 +8,10 @@
 
 namespace {
 
-const std::string_view kPrefix = "zipvol set ";
-const std::string_view kVolume = " volume ";
-const std::string_view kOf = " of ";
-constexpr size_t kIdDigits = 16;
+const std::string_view kPrefix = SetMarkPrefix;
+const std::string_view kVolume = SetMarkVolume;
+const std::string_view kOf = SetMarkOf;
+constexpr size_t kIdDigits = SetMarkIdDigits;
 constexpr size_t kMaxComment = 0xFFFF;
 
 bool TakeNumber(std::string_view& s, int& value) {
@@ -29,14 +29,6 @@ bool TakeText(std::string_view& s, std::string_view text) {
 }
 
 }  // namespace
-
-std::string ComposeSetMark(const TSetMark& mark) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string id(kIdDigits, '0');
-    for (size_t i = 0; i < kIdDigits; ++i) id[kIdDigits - 1 - i] = digits[(mark.SetId >> (4 * i)) & 0xF];
-    return std::string(kPrefix) + id + std::string(kVolume) + std::to_string(mark.Volume) + std::string(kOf) +
-           std::to_string(mark.Count);
-}
 
 std::optional<TSetMark> ParseSetMark(std::string_view s) {
     TSetMark mark;

@@ -22,7 +22,14 @@ struct TSetMark {
     bool operator==(const TSetMark&) const = default;
 };
 
-// The comment text of a mark, and the mark of a comment (nothing for any other text).
+// The mark's fixed parts around its set number (16 hexadecimal digits) and its two numbers.
+inline constexpr std::string_view SetMarkPrefix = "zipvol set ";
+inline constexpr std::string_view SetMarkVolume = " volume ";
+inline constexpr std::string_view SetMarkOf = " of ";
+inline constexpr size_t SetMarkIdDigits = 16;
+
+// The comment text of a mark (VolumeSetMark.cpp: zipvol's alone), and the mark of a comment
+// (nothing for any other text).
 std::string ComposeSetMark(const TSetMark& mark);
 std::optional<TSetMark> ParseSetMark(std::string_view comment);
 

@@ -396,6 +396,16 @@ bool IsLink(const AnsiString& path) {
 
 bool FileMakeExecutable(const AnsiString& path) { return FileExists(path); }
 
+int64_t FileSizeOf(const AnsiString& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        Fail();
+        return -1;
+    }
+    return static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+}
+
 bool FileIsExecutable(const AnsiString&) { return false; }
 
 AnsiString SystemPath(const AnsiString& path) { return path; }

@@ -1,5 +1,5 @@
-// A folder's listing with its unusable names, a file's size and the current folder's change,
-// in a unit of their own (FileSystem.cpp): the setup program uses none of them.
+// A folder's listing with its unusable names and the current folder's change, in a unit of
+// their own (FileSystem.cpp): the setup program uses neither.
 #include "platform/os/FileSystem.h"
 #include "platform/os/win32/FileSystemShared.h"
 #include "platform/os/win32/WinApi.h"
@@ -36,16 +36,6 @@ bool ListFolder(const AnsiString& folder, std::vector<TSearchRec>& entries, std:
     return error == ERROR_NO_MORE_FILES ? true : Fail(error);
 }
 
-
-int64_t FileSizeOf(const AnsiString& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        Fail();
-        return -1;
-    }
-    return static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
-}
 
 bool SetCurrentDir(const AnsiString& path) {
     return SetCurrentDirectoryW(WinText::Wide(path).c_str()) ? true : Fail();
