@@ -1,5 +1,4 @@
 // The benchmark helper of bench/bench_*.sh. Subcommands:
-//   crc                      CRC-32 throughput of the reader against zlib's crc32, same data
 //   make-directory N FILE    an archive of N tiny stored entries (fixture writer)
 //   make-tree DIR FILES MB   FILES files of pseudo-random bytes, MB megabytes in all
 //   open FILE                opens FILE with the component: seconds, heap bytes per entry
@@ -10,14 +9,12 @@
 #include "tests/common/TestPaths.h"
 #include "tests/common/ZipWriter.h"
 #include "unzip/UnZipper.h"
-#include "unzip/decode/Crc32.h"
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,29 +41,6 @@ AnsiString SystemPath(const std::string& host) {
         std::exit(2);
     }
     return path;
-}
-
-int Crc() {
-    std::vector<unsigned char> data(16000);
-    uint32_t seed = 1;
-    for (auto& b : data) b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 24);
-    const int reps = 2000, rounds = 30;
-    double ours = 1e9, theirs = 1e9;
-    uint32_t a = CrcInitial;
-    uLong z = crc32(0, nullptr, 0);
-    for (int r = 0; r < rounds; ++r) {
-        double t0 = Now();
-        for (int i = 0; i < reps; ++i) a = UpdateCrc32(a, data.data(), data.size());
-        double t1 = Now();
-        for (int i = 0; i < reps; ++i) z = crc32(z, data.data(), static_cast<uInt>(data.size()));
-        double t2 = Now();
-        ours = std::min(ours, t1 - t0);
-        theirs = std::min(theirs, t2 - t1);
-    }
-    const double mb = reps * 16000.0 / 1e6;
-    std::printf("crc32 ours %.0f MB/s, zlib %.0f MB/s, ratio ours/zlib %.2f (same result: %s)\n", mb / ours,
-                mb / theirs, theirs / ours, ~a == static_cast<uint32_t>(z) ? "yes" : "NO");
-    return ~a == static_cast<uint32_t>(z) ? 0 : 1;
 }
 
 int MakeDirectory(int n, const std::string& file) {
@@ -164,14 +138,13 @@ int Run(int times, char** argv, bool withCpu) {
 
 int main(int argc, char** argv) {
     const std::string cmd = argc > 1 ? argv[1] : "";
-    if (cmd == "crc") return Crc();
     if (cmd == "make-directory" && argc == 4) return MakeDirectory(std::atoi(argv[2]), argv[3]);
     if (cmd == "make-tree" && argc == 5) return MakeTree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (cmd == "open" && argc == 3) return Open(argv[2]);
     if (cmd == "run" && argc > 3) return Run(std::atoi(argv[2]), argv + 3, false);
     if (cmd == "time" && argc > 3) return Run(std::atoi(argv[2]), argv + 3, true);
     std::fprintf(stderr,
-                 "usage: bench_zip crc | make-directory N FILE | make-tree DIR FILES MB | open FILE | run N CMD... | "
+                 "usage: bench_zip make-directory N FILE | make-tree DIR FILES MB | open FILE | run N CMD... | "
                  "time N CMD...\n");
     return 2;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# CRC-32 throughput of the archive reader against zlib's crc32 on the same 16,000-byte
-# buffers (the size of the extraction's output buffer), best of 30 rounds of 32 MB each.
+# CRC-32 of the archive reader (carry-less multiplication where the processor has it, else
+# tables) against zlib's and libdeflate's crc32 on 64 KiB, 16,000-byte (the extraction's
+# output buffer) and small buffers: medians of 15 interleaved rounds of about 32 MB each.
 set -eu
 cd "$(dirname "$0")/.."
-build/linux/bench/bench_zip crc
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+build/linux/bench/kernel_bench crc

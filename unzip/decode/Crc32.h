@@ -1,6 +1,8 @@
 // The CRC-32 of the ZIP format (reflected polynomial 0xEDB88320, initial value 0xFFFFFFFF,
 // final complement): the check of every extracted file and the key update of the traditional
-// decryption. Table-driven; the block form takes sixteen bytes per table step.
+// decryption. The block form folds 64 bytes per step by carry-less multiplication where the
+// processor has it (x86 with PCLMULQDQ, asked at run time) and takes sixteen bytes per table
+// step elsewhere.
 #pragma once
 
 #include <array>
@@ -31,6 +33,12 @@ constexpr TCrcTable MakeByteTable() {
 // The tables of the block form (Crc32.cpp), built at their first use: 32 KB that the setup
 // program would otherwise carry in its file.
 const TCrcTable* BlockTables();
+
+// The two block forms behind UpdateCrc32, each with the same result; the folded one only
+// where HaveFolding() says the processor has carry-less multiplication.
+uint32_t UpdateByTables(uint32_t crc, const uint8_t* p, size_t count);
+bool HaveFolding();
+uint32_t UpdateByFolding(uint32_t crc, const uint8_t* p, size_t count);
 
 }  // namespace CrcDetail
 
