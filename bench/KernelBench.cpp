@@ -1,9 +1,12 @@
 // The decoders' inner loops against their peers, in one process, on the same buffers:
 //   kernel_bench crc     CRC-32 (as chosen at run time, and by tables alone) against zlib's
 //                        crc32 and libdeflate's on 64 KiB, 16,000-byte and small buffers
+//   kernel_bench crypt   the traditional decryption against the plain one-byte-at-a-time
+//                        loop (kept below as the reference), same keys, same data
 // Each variant runs once per round, round after round, so that a change in the machine's load
 // meets all of them alike; the median round of each counts, in processor time of this thread.
 #include "unzip/decode/Crc32.h"
+#include "unzip/decode/ZipCrypt.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -86,11 +89,60 @@ int Crc() {
     return wrong ? 1 : 0;
 }
 
+// The reference: the traditional decryption as written down, one byte at a time, each step
+// in the order the keys are defined (the loop the reader ran before it was shortened).
+struct TPlainKeys {
+    uint32_t K0 = TZipKeys::Initial0, K1 = TZipKeys::Initial1, K2 = TZipKeys::Initial2;
+    void Update(uint8_t b) {
+        K0 = UpdateCrcByte(K0, b);
+        K1 = (K1 + (K0 & 0xFF)) * TZipKeys::Multiplier + 1;
+        K2 = UpdateCrcByte(K2, static_cast<uint8_t>(K1 >> 24));
+    }
+    void Decrypt(uint8_t* data, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t t = (K2 | 2) & 0xFFFF;
+            data[i] ^= static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+            Update(data[i]);
+        }
+    }
+};
+
+// Both decrypt the same 8 MB from the same keys (those of a password) in 16,000-byte calls,
+// the size of the reader's input buffer.
+int Crypt() {
+    constexpr size_t Size = 8'000'000, Piece = 16000;
+    const std::vector<uint8_t> cipher = RandomBytes(Size, 0xC0FFEE11u);
+    std::vector<uint8_t> a(Size), b(Size);
+    TZipKeys start;
+    start.Init("bench password");
+    std::vector<TVariant> v = {
+        {"ours", [&] {
+             a = cipher;
+             TZipKeys k = start;
+             for (size_t at = 0; at < Size; at += Piece) k.Decrypt(a.data() + at, std::min(Piece, Size - at));
+             Sink = k.Key2;
+         }, {}},
+        {"plain loop", [&] {
+             b = cipher;
+             TPlainKeys k{start.Key0, start.Key1, start.Key2};
+             for (size_t at = 0; at < Size; at += Piece) k.Decrypt(b.data() + at, std::min(Piece, Size - at));
+             Sink = k.K2;
+         }, {}},
+    };
+    const std::vector<double> t = Interleaved(v);
+    const double mb = static_cast<double>(Size) / 1e6;
+    const bool same = a == b;
+    std::printf("decryption: ours %.0f MB/s, plain one-byte loop %.0f MB/s, ours/plain %.2f%s\n", mb / t[0], mb / t[1],
+                t[1] / t[0], same ? "" : "  OUTPUT DIFFERS");
+    return same ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "crc") return Crc();
-    std::fprintf(stderr, "usage: kernel_bench crc\n");
+    if (what == "crypt") return Crypt();
+    std::fprintf(stderr, "usage: kernel_bench crc | crypt\n");
     return 2;
 }

@@ -1,5 +1,5 @@
 // Archives of the peers that package makers and their users have at hand: Info-ZIP zip,
-// 7-Zip (Deflate, stored with ZipCrypto, CP866 names, AES), Python's zipfile (streamed
+// encrypting (-P), 7-Zip (Deflate, ZipCrypto stored and deflated, CP866 names, AES), Python's zipfile (streamed
 // members with data descriptors, comments, a zip64 field), bsdtar (libarchive) and jar. Each
 // is listed, tested and extracted by zipvol and the tree compared with the peer's own
 // extraction and with the source; then damaged as archives are damaged in transit (the
@@ -75,7 +75,10 @@ const std::string Utf8Name = "\"$(printf '\\320\\236\\321\\202\\321\\207\\321\\2
 const TPeer Peers[] = {
     {"InfoZip", "zip", "cd src && zip -q -r -9 ../a.zip .", "unzip -q a.zip -d peer"},
     {"SevenZipDeflate", "7z", "cd src && 7z a -tzip ../a.zip . >/dev/null", "7z x -y -opeer a.zip >/dev/null"},
+    {"InfoZipEncrypted", "zip", "cd src && zip -q -r -P pw ../a.zip .", "unzip -q -P pw a.zip -d peer"},
     {"SevenZipStoredZipCrypto", "7z", "cd src && 7z a -tzip -mm=Copy -mem=ZipCrypto -ppw ../a.zip . >/dev/null",
+     "7z x -y -ppw -opeer a.zip >/dev/null"},
+    {"SevenZipDeflateZipCrypto", "7z", "cd src && 7z a -tzip -mem=ZipCrypto -ppw ../a.zip . >/dev/null",
      "7z x -y -ppw -opeer a.zip >/dev/null"},
     // The name stored in CP866 without flag bit 11, as 7-Zip stores it in the OEM code page;
     // the peer extracts the bytes as they are, which are then read as CP866.
