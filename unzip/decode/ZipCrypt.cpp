@@ -54,17 +54,19 @@ void TZipKeys::Decrypt(uint8_t* data, size_t count) {
     const uint8_t* streamCrc = StreamCrcLow();
     uint32_t k0 = Key0, k1 = Key1, k2 = Key2;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t c = data[i];
+        // Bytes held in whole registers: i686 would otherwise merge them into the low byte
+        // of a register, and wait for the last value of the rest of it.
+        const uint32_t c = data[i];
         const uint32_t u = k2 | 3;
-        const auto plain = static_cast<uint8_t>(c ^ ((u * (u ^ 1)) >> 8));
-        data[i] = plain;
+        const uint32_t plain = (c ^ ((u * (u ^ 1)) >> 8)) & 0xFF;
+        data[i] = static_cast<uint8_t>(plain);
         uint32_t k1Part = k1 * Multiplier + 1;
         uint32_t k2Part = CrcTable[k2 & 0xFF] ^ (k2 >> 8);
         ZIPCRYPT_KEEP(k1Part);
         ZIPCRYPT_KEEP(k2Part);
         const uint32_t k0Low = (CrcTable[(k0 ^ c) & 0xFF] ^ (k0 >> 8)) & 0xFF;
         k1 = k1Part + (streamCrc[(k2 >> 2) & ((1u << StreamBits) - 1)] ^ k0Low) * Multiplier;
-        k0 = UpdateCrcByte(k0, plain);
+        k0 = CrcTable[(k0 ^ plain) & 0xFF] ^ (k0 >> 8);
         k2 = CrcTable[k1 >> 24] ^ k2Part;
     }
     Key0 = k0;
