@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Deflate: Inflate alone against zlib and libdeflate on a 100 MB text-like stream
-# (bench/InflateBench.cpp), then zipvol extract against unzip -o -q -d and 7z x on an
-# archive made by zip -6 of 100 MB of text-like files in 1,000 files, each command into a
-# fresh folder, best of 5 runs (timed by bench_zip run). Expects the linux preset built.
+# (bench/InflateBench.cpp), as x86_64 and as i686 code (the linux and linux-i686 builds),
+# then zipvol extract against unzip -o -q -d and 7z x on an archive made by zip -6 of 100 MB
+# of text-like files in 1,000 files, each command into a fresh folder, best of 5 runs (timed
+# by bench_zip run). Expects the linux preset built.
 set -eu
 cd "$(dirname "$0")/.."
 I=build/linux/bench/inflate_bench
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "linux build (x86_64):"
 $I
+# The same as i686 code, compiled as the Windows product is (cmake/linux-i686.cmake).
+echo "linux-i686 build (i686, -Os, no SSE2):"
+build/linux-i686/bench/inflate_bench
 
 B=build/linux/bench/bench_zip
 Z=$PWD/build/linux/zipvol
