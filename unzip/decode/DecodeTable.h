@@ -62,9 +62,10 @@ void ReleaseDecodeTables(TDecodeEntry* table);
 //          notes what a byte-wise reader would have read); Held() the bits held, the next
 //          one lowest; Peek(n) the next n as an index; Drop(n) consumes them.
 // Returns the code's cell with its bits consumed; an invalid cell comes back with only the
-// bits of the levels before it consumed.
+// bits of the levels before it consumed. WalkCodeInline is the same walk, inline even where
+// the build optimises for size: for a decode loop.
 template <class TCells, class TBits>
-inline auto WalkCode(const TCells& cells, TBits& bits) {
+[[gnu::always_inline]] inline auto WalkCodeInline(const TCells& cells, TBits& bits) {
     bits.Need(cells.LookupBits);
     auto cell = cells.First(bits.Held());
     unsigned op = cells.Op(cell);
@@ -78,6 +79,11 @@ inline auto WalkCode(const TCells& cells, TBits& bits) {
     }
     bits.Drop(cells.Bits(cell));
     return cell;
+}
+
+template <class TCells, class TBits>
+inline auto WalkCode(const TCells& cells, TBits& bits) {
+    return WalkCodeInline(cells, bits);
 }
 
 // A table as BuildDecodeTable makes it, for WalkCode.

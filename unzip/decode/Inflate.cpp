@@ -12,6 +12,10 @@
 
 namespace {
 
+// The fast loop's helpers, inline whatever the optimisation level: the decoders are compiled
+// for size in the Windows programs (-Os), which made a call of each of them.
+#define INFLATE_INLINE [[gnu::always_inline]] inline
+
 constexpr uint32_t WindowMask = InflateWindowSize - 1;
 constexpr unsigned MaxLiteralCodes = 286;
 constexpr unsigned MaxDistanceCodes = 30;
@@ -42,23 +46,23 @@ const uint8_t CodeLengthOrder[CodeLengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10,
 // Stands in for a table that BuildDecodeTable left empty (all lengths 0): every code is invalid.
 const TDecodeEntry EmptyTable[1] = {{DecodeOpInvalid, 0, {0}}};
 
-inline uint64_t Load64(const uint8_t* p) {
+INFLATE_INLINE uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
-inline void Copy4(uint8_t* d, const uint8_t* s) {
+INFLATE_INLINE void Copy4(uint8_t* d, const uint8_t* s) {
     uint32_t v;
     std::memcpy(&v, s, sizeof v);
     std::memcpy(d, &v, sizeof v);
 }
-inline void Copy16(uint8_t* d, const uint8_t* s) {
+INFLATE_INLINE void Copy16(uint8_t* d, const uint8_t* s) {
     uint8_t v[16];
     std::memcpy(v, s, sizeof v);
     std::memcpy(d, v, sizeof v);
 }
-inline void Copy8(uint8_t* d, const uint8_t* s) {
+INFLATE_INLINE void Copy8(uint8_t* d, const uint8_t* s) {
     uint64_t v;
     std::memcpy(&v, s, sizeof v);
     std::memcpy(d, &v, sizeof v);
@@ -67,7 +71,7 @@ inline void Copy8(uint8_t* d, const uint8_t* s) {
 // A match whose source lies `distance` bytes behind: the effect of copying byte by byte,
 // so that a distance shorter than the length repeats the recent bytes. Never writes past
 // the match: the window beyond it still holds data a later match may use.
-inline void CopyBehind(uint8_t* dst, uint32_t length, uint32_t distance) {
+INFLATE_INLINE void CopyBehind(uint8_t* dst, uint32_t length, uint32_t distance) {
     const uint8_t* src = dst - distance;
     uint8_t* const end = dst + length;
     if (distance >= 16 && length >= 16) {
@@ -119,7 +123,7 @@ inline void CopyBehind(uint8_t* dst, uint32_t length, uint32_t distance) {
 
 // A match whose source lies ahead of the destination (or on it): each piece is read before
 // the copy writes over it.
-inline void CopyAhead(uint8_t* dst, const uint8_t* src, uint32_t length) {
+INFLATE_INLINE void CopyAhead(uint8_t* dst, const uint8_t* src, uint32_t length) {
     if (src - dst >= 8 && length >= 8) {
         uint8_t* const end = dst + length;
         const uint8_t* const srcEnd = src + length;
@@ -149,9 +153,9 @@ struct TPackedTable {
 };
 constexpr uint32_t PackCell(unsigned op, unsigned bits, uint32_t value) { return value << 16 | op << 8 | bits; }
 // The low 6 bits give the bit count (at most 16): a shift by it needs no further mask.
-inline unsigned PackedBits(uint32_t cell) { return cell & 63; }
-inline unsigned PackedOp(uint32_t cell) { return (cell >> 8) & 0xFF; }
-inline uint32_t PackedValue(uint32_t cell) { return cell >> 16; }
+INFLATE_INLINE unsigned PackedBits(uint32_t cell) { return cell & 63; }
+INFLATE_INLINE unsigned PackedOp(uint32_t cell) { return (cell >> 8) & 0xFF; }
+INFLATE_INLINE uint32_t PackedValue(uint32_t cell) { return cell >> 16; }
 
 // A packed table for WalkCode.
 struct TPackedCells {
@@ -160,10 +164,10 @@ struct TPackedCells {
     uint32_t Mask;  // of the first level's index
     TPackedCells(const TPackedTable& table)
         : Cells(table.Cells), LookupBits(table.Bits), Mask((1u << table.Bits) - 1) {}
-    uint32_t First(uint64_t held) const { return Cells[held & Mask]; }
-    static unsigned Op(uint32_t cell) { return PackedOp(cell); }
-    static unsigned Bits(uint32_t cell) { return PackedBits(cell); }
-    uint32_t Sub(uint32_t cell, uint32_t index) const { return Cells[PackedValue(cell) + index]; }
+    INFLATE_INLINE uint32_t First(uint64_t held) const { return Cells[held & Mask]; }
+    INFLATE_INLINE static unsigned Op(uint32_t cell) { return PackedOp(cell); }
+    INFLATE_INLINE static unsigned Bits(uint32_t cell) { return PackedBits(cell); }
+    INFLATE_INLINE uint32_t Sub(uint32_t cell, uint32_t index) const { return Cells[PackedValue(cell) + index]; }
 };
 
 // ---- The fast loop's bounds ------------------------------------------------------------
@@ -503,10 +507,10 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         uint64_t Bits;
         unsigned Count;
         int Spare;
-        void Need(unsigned n) { Spare = std::min(Spare, static_cast<int>(Count) - static_cast<int>(n)); }
-        uint64_t Held() const { return Bits; }
-        uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(Bits & ((1u << n) - 1)); }
-        void Drop(unsigned n) {
+        INFLATE_INLINE void Need(unsigned n) { Spare = std::min(Spare, static_cast<int>(Count) - static_cast<int>(n)); }
+        INFLATE_INLINE uint64_t Held() const { return Bits; }
+        INFLATE_INLINE uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(Bits & ((1u << n) - 1)); }
+        INFLATE_INLINE void Drop(unsigned n) {
             Bits >>= n;
             Count -= n;
         }
@@ -528,8 +532,8 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         // Literals come in runs: up to LiteralRun per refill, each a first-level cell that is
         // the whole of its code. Whatever follows them is looked up again after a refill.
         uint32_t e = tl.First(bits);
-        auto literalAhead = [&] { return PackedOp(e = tl.First(bits)) == DecodeOpLiteral; };
-        auto putLiteral = [&] {
+        auto literalAhead = [&]() __attribute__((always_inline)) { return PackedOp(e = tl.First(bits)) == DecodeOpLiteral; };
+        auto putLiteral = [&]() __attribute__((always_inline)) {
             source.Need(tl.LookupBits);
             source.Drop(PackedBits(e));
             *out++ = static_cast<uint8_t>(PackedValue(e));
@@ -543,7 +547,7 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
             }
             continue;
         }
-        e = WalkCode(tl, source);
+        e = WalkCodeInline(tl, source);
         unsigned op = PackedOp(e);
         if (op >= DecodeOpEndOfBlock) {
             if (op == DecodeOpLiteral) {  // one whose code is longer than the first level
@@ -556,7 +560,7 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         const uint32_t length = PackedValue(e) + source.Peek(op);
         source.Drop(op);
 
-        e = WalkCode(td, source);
+        e = WalkCodeInline(td, source);
         op = PackedOp(e);
         if (op == DecodeOpInvalid) {
             result = BlockBad;
