@@ -1,5 +1,6 @@
-// Inflate alone against zlib and libdeflate: a text-like raw Deflate stream made by zlib at
-// level 6, decoded into memory with CRC-32 by each, best of several runs, in one process.
+// Inflate alone against zlib and libdeflate: a text-like and a binary raw Deflate stream made
+// by zlib at level 6, each decoded into memory with CRC-32 by each decoder, medians of
+// interleaved rounds, in one process.
 //   inflate_bench [BYTES]                 the comparison (default 100 MB)
 //   inflate_bench make-text-tree DIR N MB  N text-like files of MB megabytes in all, in 20 folders
 #include "platform/rtl/Classes.h"
@@ -8,7 +9,9 @@
 #include "unzip/decode/Decoders.h"
 #include "unzip/decode/ExtractContext.h"
 
+#include <dirent.h>
 #include <libdeflate.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -171,13 +174,53 @@ int MakeTextTree(const std::string& dir, int files, int megabytes) {
     return 0;
 }
 
-int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "make-text-tree") return MakeTextTree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    const size_t size = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : DefaultSize;
-    const std::string plain = TextLike(size);
+namespace {
+
+// Binary data as an installation carries it: the executables of /usr/bin (ELF files, in the
+// order of their names, at most 2 MB of each) for 70 %, then already-compressed data (the
+// text above deflated at level 9) for the rest. The same on every machine with the same
+// /usr/bin; the files taken are named in the output.
+std::string BinaryLike(size_t size, std::string& described) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir("/usr/bin")) {
+        while (dirent* e = readdir(d)) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string s;
+    s.reserve(size);
+    int files = 0;
+    std::string first, last;
+    for (const std::string& name : names) {
+        if (s.size() >= size * 7 / 10) break;
+        const std::string path = "/usr/bin/" + name;
+        struct stat st{};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) continue;
+        std::string bytes(static_cast<size_t>(st.st_size), '\0');
+        const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        if (got < 4 || bytes.compare(0, 4, "\x7f" "ELF") != 0) continue;
+        s.append(bytes, 0, std::min({got, size_t{2'000'000}, size * 7 / 10 - s.size()}));
+        ++files;
+        (first.empty() ? first : last) = name;
+    }
+    const std::string packed = Deflate(TextLike(size), 9);
+    s.append(packed, 0, std::min(packed.size(), size - s.size()));
+    described = std::to_string(files) + " executables of /usr/bin (" + first + " to " + last + "), then deflated text";
+    return s;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int Compare(const char* what, const std::string& plain) {
     const std::string stream = Deflate(plain, 6);
     const uint32_t expected = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size())));
-    std::printf("data: %zu bytes of text-like data, zlib level 6 raw stream %zu bytes (%.2f:1)\n", plain.size(),
+    std::printf("data: %zu bytes of %s, zlib level 6 raw stream %zu bytes (%.2f:1)\n", plain.size(), what,
                 stream.size(), static_cast<double>(plain.size()) / static_cast<double>(stream.size()));
 
     // Inflate through the pipeline's services: FlushWindow into OutBuf, FlushOutput through
@@ -243,14 +286,15 @@ int main(int argc, char** argv) {
         lcrc = libdeflate_crc32(0, out.data(), got);
     };
     // Each decoder once per round, round after round, so that a change in the machine's
-    // load meets all of them alike; the best round of each counts.
-    double tOurs = 1e30, tZlib = 1e30, tZlibPieces = 1e30, tLib = 1e30;
+    // load meets all of them alike; the median round of each counts.
+    std::vector<double> ours_, zlib_, zlibPieces_, lib_;
     for (int round = 0; round < Runs; ++round) {
-        tOurs = std::min(tOurs, Timed(runOurs));
-        tZlib = std::min(tZlib, Timed(runZlib));
-        tZlibPieces = std::min(tZlibPieces, Timed(runZlibPieces));
-        tLib = std::min(tLib, Timed(runLibdeflate));
+        ours_.push_back(Timed(runOurs));
+        zlib_.push_back(Timed(runZlib));
+        zlibPieces_.push_back(Timed(runZlibPieces));
+        lib_.push_back(Timed(runLibdeflate));
     }
+    const double tOurs = Median(ours_), tZlib = Median(zlib_), tZlibPieces = Median(zlibPieces_), tLib = Median(lib_);
     libdeflate_free_decompressor(d);
     if (ours != expected || memory.Position != plain.size() ||
         std::memcmp(memory.Data.data(), plain.data(), plain.size()) != 0) {
@@ -261,11 +305,23 @@ int main(int argc, char** argv) {
 
     const double mb = static_cast<double>(plain.size()) / 1e6;
     const double zBest = std::min(tZlib, tZlibPieces);
-    std::printf("Inflate + CRC-32 (pipeline):        %7.1f MB/s  (%.3f s, best of %d rounds, thread processor time)\n", mb / tOurs, tOurs, Runs);
-    std::printf("zlib inflate + crc32, one call:     %7.1f MB/s  (%.3f s)\n", mb / tZlib, tZlib);
-    std::printf("zlib inflate + crc32, 64 KiB calls: %7.1f MB/s  (%.3f s)\n", mb / tZlibPieces, tZlibPieces);
-    std::printf("libdeflate + crc32:                 %7.1f MB/s  (%.3f s)\n", mb / tLib, tLib);
-    std::printf("ratio Inflate/zlib (faster zlib run): %.2f (target at least 1.0)\n", zBest / tOurs);
-    std::printf("ratio Inflate/libdeflate:             %.2f\n", tLib / tOurs);
+    std::printf("  Inflate + CRC-32 (pipeline):        %7.1f MB/s  (%.3f s, median of %d interleaved rounds, thread processor time)\n", mb / tOurs, tOurs, Runs);
+    std::printf("  zlib inflate + crc32, one call:     %7.1f MB/s  (%.3f s)\n", mb / tZlib, tZlib);
+    std::printf("  zlib inflate + crc32, 64 KiB calls: %7.1f MB/s  (%.3f s)\n", mb / tZlibPieces, tZlibPieces);
+    std::printf("  libdeflate + crc32:                 %7.1f MB/s  (%.3f s)\n", mb / tLib, tLib);
+    std::printf("  ratio Inflate/zlib (faster zlib run): %.2f (target at least 1.5)\n", zBest / tOurs);
+    std::printf("  ratio Inflate/libdeflate:             %.2f (target at least 0.7)\n", tLib / tOurs);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "make-text-tree") return MakeTextTree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    const size_t size = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : DefaultSize;
+    int failed = Compare("text-like data", TextLike(size));
+    std::string described;
+    const std::string binary = BinaryLike(size, described);
+    failed |= Compare(described.c_str(), binary);
+    return failed;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Deflate: Inflate alone against zlib and libdeflate on a 100 MB text-like stream
-# (bench/InflateBench.cpp), as x86_64 and as i686 code (the linux and linux-i686 builds),
+# Deflate: Inflate alone against zlib and libdeflate on a 100 MB text-like stream and a 100 MB
+# binary one (bench/InflateBench.cpp), as x86_64 and as i686 code (the linux and linux-i686 builds),
 # then zipvol extract against unzip -o -q -d and 7z x on an archive made by zip -6 of 100 MB
 # of text-like files in 1,000 files, each command into a fresh folder, best of 5 runs (timed
 # by bench_zip run). Expects the linux preset built.
