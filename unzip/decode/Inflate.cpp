@@ -57,15 +57,39 @@ INFLATE_INLINE void Copy4(uint8_t* d, const uint8_t* s) {
     std::memcpy(&v, s, sizeof v);
     std::memcpy(d, &v, sizeof v);
 }
-INFLATE_INLINE void Copy16(uint8_t* d, const uint8_t* s) {
-    uint8_t v[16];
-    std::memcpy(v, s, sizeof v);
-    std::memcpy(d, v, sizeof v);
-}
+// Eight and sixteen bytes, loaded whole before they are stored. Where a machine word is 32
+// bits they go through 32-bit registers one by one: without SSE2 and optimised for size, the
+// compiler made each of them a rep movs, whose start costs more than the copy.
+constexpr bool WordCopies = sizeof(void*) < sizeof(uint64_t);
 INFLATE_INLINE void Copy8(uint8_t* d, const uint8_t* s) {
-    uint64_t v;
-    std::memcpy(&v, s, sizeof v);
-    std::memcpy(d, &v, sizeof v);
+    if constexpr (WordCopies) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + 4, &b, 4);
+    } else {
+        uint64_t v;
+        std::memcpy(&v, s, sizeof v);
+        std::memcpy(d, &v, sizeof v);
+    }
+}
+INFLATE_INLINE void Copy16(uint8_t* d, const uint8_t* s) {
+    if constexpr (WordCopies) {
+        uint32_t a, b, c, e;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + 4, 4);
+        std::memcpy(&c, s + 8, 4);
+        std::memcpy(&e, s + 12, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + 4, &b, 4);
+        std::memcpy(d + 8, &c, 4);
+        std::memcpy(d + 12, &e, 4);
+    } else {
+        uint8_t v[16];
+        std::memcpy(v, s, sizeof v);
+        std::memcpy(d, v, sizeof v);
+    }
 }
 
 // A match whose source lies `distance` bytes behind: the effect of copying byte by byte,
