@@ -90,20 +90,24 @@ int Crc() {
 }
 
 // The reference: the traditional decryption as written down, one byte at a time, each step
-// in the order the keys are defined (the loop the reader ran before it was shortened).
+// in the order the keys are defined: the loop the reader ran before it was shortened (keys
+// in locals, the CRC table taken once).
 struct TPlainKeys {
     uint32_t K0 = TZipKeys::Initial0, K1 = TZipKeys::Initial1, K2 = TZipKeys::Initial2;
-    void Update(uint8_t b) {
-        K0 = UpdateCrcByte(K0, b);
-        K1 = (K1 + (K0 & 0xFF)) * TZipKeys::Multiplier + 1;
-        K2 = UpdateCrcByte(K2, static_cast<uint8_t>(K1 >> 24));
-    }
     void Decrypt(uint8_t* data, size_t count) {
+        const CrcDetail::TCrcTable& table = CrcByteTable();
+        uint32_t k0 = K0, k1 = K1, k2 = K2;
         for (size_t i = 0; i < count; ++i) {
-            const uint32_t t = (K2 | 2) & 0xFFFF;
-            data[i] ^= static_cast<uint8_t>((t * (t ^ 1)) >> 8);
-            Update(data[i]);
+            const uint32_t t = (k2 | 2) & 0xFFFF;
+            const auto plain = static_cast<uint8_t>(data[i] ^ ((t * (t ^ 1)) >> 8));
+            data[i] = plain;
+            k0 = table[(k0 ^ plain) & 0xFF] ^ (k0 >> 8);
+            k1 = (k1 + (k0 & 0xFF)) * TZipKeys::Multiplier + 1;
+            k2 = table[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
         }
+        K0 = k0;
+        K1 = k1;
+        K2 = k2;
     }
 };
 

@@ -62,7 +62,11 @@ const TCrcTable* CrcDetail::BlockTables() {
     struct TTables {
         std::array<TCrcTable, TableCount> t;
         TTables() {
-            t[0] = CrcTable;
+            for (uint32_t i = 0; i < 256; ++i) {
+                uint32_t c = i;
+                for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ CrcPolynomial : c >> 1;
+                t[0][i] = c;
+            }
             for (int s = 1; s < TableCount; ++s)
                 for (uint32_t i = 0; i < 256; ++i) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
         }
@@ -96,7 +100,7 @@ inline uint32_t ByTables(uint32_t crc, const uint8_t* p, size_t count) {
         p += BlockBytes;
         count -= BlockBytes;
     }
-    while (count--) crc = UpdateCrcByte(crc, *p++);
+    while (count--) crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 

@@ -20,18 +20,8 @@ constexpr int TableCount = BlockBytes * Chains;
 
 using TCrcTable = std::array<uint32_t, 256>;
 
-constexpr TCrcTable MakeByteTable() {
-    TCrcTable t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ CrcPolynomial : c >> 1;
-        t[i] = c;
-    }
-    return t;
-}
-
 // The tables of the block form (Crc32.cpp), built at their first use: 32 KB that the setup
-// program would otherwise carry in its file.
+// program would otherwise carry in its file. Table 0 is the byte-wise table.
 const TCrcTable* BlockTables();
 
 // The two block forms behind UpdateCrc32, each with the same result; the folded one only
@@ -42,11 +32,12 @@ uint32_t UpdateByFolding(uint32_t crc, const uint8_t* p, size_t count);
 
 }  // namespace CrcDetail
 
-// The 256-entry table of the byte-wise CRC (also used by the decryption's key update).
-inline constexpr CrcDetail::TCrcTable CrcTable = CrcDetail::MakeByteTable();
+// The 256-entry table of the byte-wise CRC (also used by the decryption's key update), built
+// with the block form's at first use. A loop over many bytes takes it once, before the loop.
+inline const CrcDetail::TCrcTable& CrcByteTable() { return CrcDetail::BlockTables()[0]; }
 
 // One byte into a running CRC register (not complemented).
-inline uint32_t UpdateCrcByte(uint32_t crc, uint8_t b) { return CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8); }
+inline uint32_t UpdateCrcByte(uint32_t crc, uint8_t b) { return CrcByteTable()[(crc ^ b) & 0xFF] ^ (crc >> 8); }
 
 // count bytes into a running CRC register (not complemented): start with CrcInitial and
 // complement the final value. The same result as UpdateCrcByte over every byte.

@@ -2,7 +2,7 @@
 // left by the one before, so decryption is one chain of steps from key 2 through the
 // key-stream byte, key 0, key 1 and back to key 2; the loop below keeps that chain short and
 // does everything else beside it. Encryption (zipvol pack) is not on the installer's path
-// and stays plain.
+// and stays plain, with the CRC table taken once.
 #include "unzip/decode/ZipCrypt.h"
 
 namespace {
@@ -23,6 +23,7 @@ const uint8_t* StreamCrcLow() {
     struct TTable {
         uint8_t t[1 << StreamBits];
         TTable() {
+            const CrcDetail::TCrcTable& CrcTable = CrcByteTable();
             for (uint32_t v = 0; v < (1u << StreamBits); ++v) {
                 const uint32_t u = (v << 2) | 3;
                 t[v] = static_cast<uint8_t>(CrcTable[static_cast<uint8_t>((u * (u ^ 1)) >> 8)]);
@@ -52,6 +53,7 @@ void TZipKeys::Init(const AnsiString& password) {
 // worked out beside that chain.
 void TZipKeys::Decrypt(uint8_t* data, size_t count) {
     const uint8_t* streamCrc = StreamCrcLow();
+    const CrcDetail::TCrcTable& CrcTable = CrcByteTable();
     uint32_t k0 = Key0, k1 = Key1, k2 = Key2;
     for (size_t i = 0; i < count; ++i) {
         // Bytes held in whole registers: i686 would otherwise merge them into the low byte
@@ -75,5 +77,17 @@ void TZipKeys::Decrypt(uint8_t* data, size_t count) {
 }
 
 void TZipKeys::Encrypt(uint8_t* data, size_t count) {
-    for (size_t i = 0; i < count; ++i) data[i] = EncryptByte(data[i]);
+    const CrcDetail::TCrcTable& t = CrcByteTable();
+    uint32_t k0 = Key0, k1 = Key1, k2 = Key2;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t s = (k2 | 2) & 0xFFFF;
+        const uint8_t plain = data[i];
+        data[i] = static_cast<uint8_t>(plain ^ ((s * (s ^ 1)) >> 8));
+        k0 = t[(k0 ^ plain) & 0xFF] ^ (k0 >> 8);
+        k1 = (k1 + (k0 & 0xFF)) * Multiplier + 1;
+        k2 = t[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
+    }
+    Key0 = k0;
+    Key1 = k1;
+    Key2 = k2;
 }

@@ -18,8 +18,8 @@ TEST(Crc32, KnownValues) {
     EXPECT_EQ(Crc32("", 0), 0u);
     EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(Crc32("The quick brown fox jumps over the lazy dog", 43), 0x414FA339u);
-    EXPECT_EQ(CrcTable[1], 0x77073096u);
-    EXPECT_EQ(CrcTable[255], 0x2D02EF8Du);
+    EXPECT_EQ(CrcByteTable()[1], 0x77073096u);
+    EXPECT_EQ(CrcByteTable()[255], 0x2D02EF8Du);
 }
 
 TEST(Crc32, BlockFormEqualsBitwiseForEveryLengthAndAlignment) {
