@@ -300,11 +300,11 @@ bool TInstF3::ThroughLink(const AnsiString& root, const AnsiString& target) {
     std::vector<AnsiString> folders;
     for (AnsiString f = FolderPart(target); f.size() > root.size(); f = FolderPart(f)) folders.push_back(f);
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        if (FLinkFree.count(*it)) continue;
+        if (FLinkFree.Contains(*it)) continue;
         if (IsLink(*it)) return true;
         // A folder that is not there is made by the run, and is no link; nor the ones below.
         if (!PathExists(*it)) return false;
-        FLinkFree.emplace(*it, 0);
+        FLinkFree.Add(*it, 0);
     }
     return false;
 }

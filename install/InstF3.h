@@ -9,11 +9,11 @@
 #include "install/FinalReport.h"
 #include "install/RunJournal.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/StringIndex.h"
 #include "platform/ui/Forms.h"
 #include "unzip/UnZipper.h"
 
 #include <memory>
-#include <unordered_map>
 
 // The program's exit status, as the run leaves it.
 constexpr int ExitInstalled = 0;              // installed without problems
@@ -120,7 +120,7 @@ private:
     AnsiString FStaging;
     std::unique_ptr<TRunJournal> FJournal;
     int FJournaledVolume = 0;
-    std::unordered_map<AnsiString, size_t> FLinkFree;  // folders seen to be no link (the journal's map type)
+    TStringIndex FLinkFree;  // folders seen to be no link
 };
 
 extern TInstF3* InstF3;

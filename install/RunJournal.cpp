@@ -193,7 +193,7 @@ void TRunJournal::NoteFolder(const AnsiString& folder) {
     }
     // Parents first, so that undoing (newest first) meets the deepest folder first.
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!FNotedFolders.emplace(*it, 0).second) continue;
+        if (!FNotedFolders.Add(*it, 0)) continue;
         TRecord record;
         record.Kind = 'D';
         record.Path = *it;
@@ -209,14 +209,14 @@ TRunJournal::TRecord& TRunJournal::AddFile(const AnsiString& target, bool existe
     record.Slot = FNextSlot++;
     record.Existed = existed;
     Append(record);
-    FLatest[target] = FRecords.size();
+    FLatest.Set(target, static_cast<int64_t>(FRecords.size()));
     FRecords.push_back(std::move(record));
     return FRecords.back();
 }
 
 TRunJournal::TRecord* TRunJournal::Latest(const AnsiString& target) {
-    const auto it = FLatest.find(target);
-    return it == FLatest.end() ? nullptr : &FRecords[it->second];
+    const int64_t index = FLatest.Find(target);
+    return index < 0 ? nullptr : &FRecords[static_cast<size_t>(index)];
 }
 
 // A record fits what is at the target now when its backup is free for that, or when its
@@ -542,7 +542,7 @@ std::unique_ptr<TRunJournal> TRunJournal::Open(const AnsiString& path, bool& inU
         } else {
             break;
         }
-        if (r.Kind == 'F') journal->FLatest[r.Path] = journal->FRecords.size();
+        if (r.Kind == 'F') journal->FLatest.Set(r.Path, static_cast<int64_t>(journal->FRecords.size()));
         journal->FRecords.push_back(std::move(r));
     }
     // Held while it is undone: a second setup program started meanwhile leaves it alone.

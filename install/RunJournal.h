@@ -45,10 +45,10 @@
 #include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Registry.h"
+#include "platform/rtl/StringIndex.h"
 #include "platform/rtl/Types.h"
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // A name under `base` (a path) that nothing has yet: `base` itself, then base + "2", "3", ...
@@ -160,7 +160,7 @@ private:
 
     AnsiString SlotPath(int slot) const;
     TRecord* Latest(const AnsiString& target);
-    std::unordered_map<AnsiString, size_t> FNotedFolders;  // (the type of FLatest: one instantiation)
+    TStringIndex FNotedFolders;
     TRecord& AddFile(const AnsiString& target, bool existed);
     AnsiString HeaderText() const;
     static AnsiString RecordLine(const TRecord& record);
@@ -182,5 +182,5 @@ private:
     AnsiString FLastFailureText;
     int FNextSlot = 1;
     std::vector<TRecord> FRecords;
-    std::unordered_map<AnsiString, size_t> FLatest;  // F records by target
+    TStringIndex FLatest;  // F records by target
 };
