@@ -310,6 +310,13 @@ bool CopyHost(const std::string& from, const std::string& to, bool failIfExists)
     return ok;
 }
 
+// Renames within a file system, never over something that is there: 0, or the errno.
+int RenameHost(const std::string& from, const std::string& to) {
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists) {
@@ -321,14 +328,10 @@ bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists) {
 bool MoveFile(const AnsiString& from, const AnsiString& to) {
     std::string hostFrom, hostTo;
     if (!Host(from, hostFrom) || !Host(to, hostTo) || Injected(TFaultOp::Move, from)) return false;
-    struct stat st;
-    if (::lstat(hostTo.c_str(), &st) == 0) {
-        SetError(EEXIST);
-        return false;
-    }
-    if (::rename(hostFrom.c_str(), hostTo.c_str()) == 0) return true;
-    if (errno != EXDEV) {
-        SetError(errno);
+    const int error = RenameHost(hostFrom, hostTo);
+    if (error == 0) return true;
+    if (error != EXDEV) {
+        SetError(error);
         return false;
     }
     // Across file systems a file is copied and the original removed, as Windows does.
@@ -344,16 +347,9 @@ bool MoveFile(const AnsiString& from, const AnsiString& to) {
 bool RenameFile(const AnsiString& from, const AnsiString& to) {
     std::string hostFrom, hostTo;
     if (!Host(from, hostFrom) || !Host(to, hostTo) || Injected(TFaultOp::Move, from)) return false;
-    struct stat st;
-    if (::lstat(hostTo.c_str(), &st) == 0) {
-        SetError(EEXIST);
-        return false;
-    }
-    if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
-        SetError(errno);
-        return false;
-    }
-    return true;
+    const int error = RenameHost(hostFrom, hostTo);
+    if (error != 0) SetError(error);
+    return error == 0;
 }
 
 bool ReplaceFile(const AnsiString& source, const AnsiString& target) {
