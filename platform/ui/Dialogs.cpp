@@ -16,6 +16,11 @@ AnsiString& Title() {
     return title;
 }
 
+TMessageBoxAnswerer& Answerer() {
+    static TMessageBoxAnswerer answerer;
+    return answerer;
+}
+
 }  // namespace
 
 void SetDialogBackend(std::unique_ptr<TDialogBackend> backend) {
@@ -44,8 +49,23 @@ int MessageBoxDlg(const AnsiString& text, const AnsiString& caption, TMsgDlgType
     request.Text = text;
     request.Type = type;
     request.Buttons = buttons;
+    if (Answerer()) return Answerer()(request);
     return Backend()->MessageBox(request);
 }
+
+void SetMessageBoxAnswerer(TMessageBoxAnswerer answerer) { Answerer() = std::move(answerer); }
+
+void TDialogBackend::ShowUsage(const AnsiString& text, bool error, bool mayWait) {
+    if (!mayWait) return;
+    TMessageBoxRequest request;
+    request.Type = error ? mtError : mtInformation;
+    request.Caption = MessageCaption(request.Type);
+    request.Text = text;
+    request.Buttons = mbOK;
+    MessageBox(request);
+}
+
+void ShowUsage(const AnsiString& text, bool error, bool mayWait) { Backend()->ShowUsage(text, error, mayWait); }
 
 int DefaultAnswer(TMsgDlgButtons buttons) {
     if (buttons & mbIgnore) return mrIgnore;

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Types.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
     // With createIfMissing the chooser creates such a folder after asking; without, it only
     // asks "Указанный каталог не существует. Создать его?" and creates nothing.
     virtual bool SelectDirectory(AnsiString& /*folder*/, bool /*createIfMissing*/) { return false; }
+    // Text about the program's own use (its switches, a switch it cannot take): a box by
+    // default; a backend that has standard streams prints it there instead (error: on
+    // standard error). `mayWait` false: a way of showing that waits for the user is not taken.
+    virtual void ShowUsage(const AnsiString& text, bool error, bool mayWait);
 };
 
 // The buttons of a set, in the order a message box shows them, with their captions ("Да",
@@ -84,6 +89,15 @@ AnsiString MessageCaption(TMsgDlgType type);
 
 // The answer given when nobody can be asked (see the file header).
 int DefaultAnswer(TMsgDlgButtons buttons);
+
+// A program that runs with nobody to answer (an unattended installation) answers its message
+// boxes itself: while an answerer is set, every box goes to it instead of the backend, and
+// its result is the box's answer. Null: the backend answers again.
+using TMessageBoxAnswerer = std::function<int(const TMessageBoxRequest& request)>;
+void SetMessageBoxAnswerer(TMessageBoxAnswerer answerer);
+
+// The program's usage text through the backend (TDialogBackend::ShowUsage).
+void ShowUsage(const AnsiString& text, bool error, bool mayWait);
 
 void ProcessMessages();
 void SetBusyCursor(bool busy);

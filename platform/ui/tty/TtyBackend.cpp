@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <thread>
@@ -65,6 +66,16 @@ bool TTtyBackend::ReadLine(AnsiString& line) {
         // is asked for again rather than taken with a character changed or lost.
         Write("В строке есть символы, которых нет в кодовой странице 1251; введите её снова.\n> ");
     }
+}
+
+void TTtyBackend::ShowUsage(const AnsiString& text, bool error, bool) {
+    AnsiString lines;
+    for (char c : text)
+        if (c != '\r') lines += c;
+    if (error)
+        std::cerr << Cp1251ToUtf8(lines) << std::endl;
+    else
+        Write(lines + "\n");
 }
 
 int TTtyBackend::MessageBox(const TMessageBoxRequest& request) {

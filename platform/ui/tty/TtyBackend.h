@@ -15,6 +15,8 @@ public:
     TTtyBackend(std::istream& in, std::ostream& out);
 
     int MessageBox(const TMessageBoxRequest& request) override;
+    // On the standard streams, as a command-line program prints its usage; nothing waits.
+    void ShowUsage(const AnsiString& text, bool error, bool mayWait) override;
     bool SelectDirectory(AnsiString& folder, bool createIfMissing) override;
     bool OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& initialDir,
                   AnsiString& fileName) override;
