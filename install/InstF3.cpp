@@ -5,14 +5,19 @@
 #include "install/InstallLogFile.h"
 #include "install/PlacementRules.h"
 #include "install/Recovery.h"
+#include "install/RunLog.h"
 #include "install/ShellSteps.h"
 #include "install/VolumeSet.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Process.h"
 #include "platform/os/Shell.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "setup/EmbeddedPackage.h"
 #include "setup/PackageDescription.h"
+#include "setup/SetupSwitches.h"
+
+#include <chrono>
 
 TInstF3* InstF3 = nullptr;
 
@@ -177,6 +182,8 @@ void TInstF3::FormShow(TObject*) {
         TRunJournal::RecordPathFor(RunRecordFolder(), backup + "\\" + TRunJournal::JournalName));
     StartInstallLog();
     Finished = false;
+    LogLine("Начало установки в \"" + p.InstallDir + "\"; промежуточный каталог \"" + FStaging +
+            "\", каталог прежних файлов \"" + backup + "\"");
     if (const AnsiString foreign = ForeignVolumeMessage(); !foreign.empty()) {
         AbortInstallation(foreign);
         return;
@@ -196,6 +203,7 @@ void TInstF3::FormShow(TObject*) {
             UnZipper1->SetZipName(volume.File);
             UnZipper1->SetZipWindow(volume.Start, volume.Size);
             p.CurrentVolume = n;
+            LogLine("Чтение тома " + VolumeDisplayName(n));
             UnZipper1->UnZip();
         } catch (const std::exception& error) {
             abortMessage = AbortMessageFor(error);
@@ -333,6 +341,7 @@ void TInstF3::JournalVolume() {
 bool TInstF3::MoveAsideWithRetry(const AnsiString& T) {
     const TPackageDescription& p = PackageDescription;
     bool ok = FJournal->MoveAside(T);
+    if (!ok && SetupSwitches.Unattended() && FJournal->LastFailure() != ekDiskFull) return MoveAsideUnattended(T);
     while (!ok) {
         // A full disk (a move to another volume copies) is no file in use: asking again
         // would not help, and the run cannot end well.
@@ -349,28 +358,62 @@ bool TInstF3::MoveAsideWithRetry(const AnsiString& T) {
     return ok;
 }
 
+bool TInstF3::MoveAsideUnattended(const AnsiString& T) {
+    const int seconds = SetupSwitches.HeldWaitSeconds;
+    LogLine("Файл \"" + T + "\" занят другой программой (" + FJournal->LastFailureText() + "); повтор в течение " +
+            IntToStr(seconds) + " с");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool ok = false;
+    while (!ok && std::chrono::steady_clock::now() < deadline) {
+        Application->ProcessMessages();
+        SleepMilliseconds(HeldRetryMilliseconds);
+        ok = FJournal->MoveAside(T);
+        if (!ok && FJournal->LastFailure() == ekDiskFull)
+            throw EWriteError("Cannot move file \"" + T + "\". " + FJournal->LastFailureText());
+    }
+    if (ok) {
+        LogLine("Файл \"" + T + "\" освободился");
+        return true;
+    }
+    if (SetupSwitches.SkipHeld) {
+        LogLine("Файл \"" + T + "\" оставлен прежним (ключ /SKIPHELD)");
+        return false;
+    }
+    throw EHeldFile("Файл \"" + T + "\" занят другой программой и не освободился за " + IntToStr(seconds) +
+                    " с.\r\nПродолжение установки невозможно.");
+}
+
 void TInstF3::PlaceFile(const AnsiString& E) {
     TPackageDescription& p = PackageDescription;
     // Nothing outside the target folder (or the system folder) is written or deleted, and
     // no staged file outside the staging folder is touched, whatever the name.
     if (!IsSafeEntryPath(E)) {
         ReportFailure(FailedUpdates, p.InstallDir + "\\" + E);
+        LogLine("Не установлен (недопустимое имя): " + E);
         return;
     }
-    if (IsExcludedFolder(FolderPart(E))) return;
+    if (IsExcludedFolder(FolderPart(E))) {
+        LogLine("Пропущен (каталог не устанавливается): " + E);
+        return;
+    }
     const AnsiString S = FStaging + "\\" + E;
     const bool system = IsSystemEntry(E);
     AnsiString T;
     if (!TargetFor(E, T)) {
         ReportFailure(FailedUpdates, p.SystemDir + "\\" + E.substr(SystemEntryPrefix.size(), MaxSystemEntryRest));
+        LogLine("Не установлен (недопустимое имя): " + E);
         return;
     }
-    if (system && FileExists(T) && !StrictlyLater(FileAge(S), FileAge(T))) return;
+    if (system && FileExists(T) && !StrictlyLater(FileAge(S), FileAge(T))) {
+        LogLine("Оставлен прежний (системный файл не старее): " + T);
+        return;
+    }
     const bool keep = IsKeepFile(E);
     // Never into another folder through a link on the way, never into the run's own folders,
     // never over a folder.
     if (ThroughLink(system ? p.SystemDir : p.InstallDir, T) || InRunFolder(T) || DirectoryExists(T)) {
         ReportFailure(keep ? FailedCreates : FailedUpdates, T);
+        LogLine("Не установлен (на пути ссылка, каталог программы установки или каталог с тем же именем): " + T);
         DeleteFile(S);
         return;
     }
@@ -385,10 +428,12 @@ void TInstF3::PlaceFile(const AnsiString& E) {
 
     if (keep && PathExists(T)) {
         DeleteFile(S);
+        LogLine("Оставлен прежний (не заменяется): " + T);
     } else if (SameFileAs(S, T)) {
         // The file is there already, as the package has it (a repeated installation, a file
         // the upgrade did not change): nothing is replaced, and there is nothing to undo.
         DeleteFile(S);
+        LogLine("Оставлен (уже такой, как в пакете): " + T);
     } else {
         // The old file moves into the backup folder and the new one into its place: two
         // renames, each recorded in the journal before it is made.
@@ -402,9 +447,11 @@ void TInstF3::PlaceFile(const AnsiString& E) {
             if (ok && existed) FJournal->PutBack(T);
             if (kind == ekDiskFull) ThrowWriteError("Cannot move file", S + "\" to \"" + T, reason);
             ReportFailure(keep ? FailedCreates : FailedUpdates, T);
+            LogLine("Не установлен: " + T + (reason.empty() ? AnsiString() : " (" + reason + ")"));
             DeleteFile(S);
             return;
         }
+        LogLine((existed ? "Заменён: " : "Установлен: ") + T);
     }
     if (!system) InstallLog->Add(T);
 }
@@ -479,7 +526,11 @@ void TInstF3::CreateShortcuts() {
     FJournal->Force();
     for (int i = 0; i < p.Shortcuts.Count; ++i) {
         const TLink& link = p.Shortcuts[i];
-        if (leftOut(link)) continue;
+        if (leftOut(link)) {
+            LogLine("Ярлык не создаётся (так заданы настройки): " + path(link));
+            continue;
+        }
+        if (!FileExists(link.Target)) LogLine("Ярлык не создаётся (нет файла \"" + link.Target + "\"): " + path(link));
         if (FileExists(link.Target)) {
             const AnsiString L = path(link);
             const bool inTarget = AnsiUpperCase(L).starts_with(AnsiUpperCase(p.InstallDir + "\\"));
@@ -501,10 +552,13 @@ void TInstF3::CreateShortcuts() {
                     ThrowWriteError("Cannot move file", L, FJournal->LastFailureText());
                 }
             }
-            if (made)
+            if (made) {
                 InstallLog->Add(L);
-            else
+                LogLine("Ярлык создан: " + L);
+            } else {
                 ReportFailure(FailedShortcuts, link.Folder + "\\" + link.Caption);
+                LogLine("Ярлык не создан: " + L);
+            }
         }
         ProgressBar1->SetPosition(ProgressBar1->Position() + ShortcutProgress);
         Application->ProcessMessages();
@@ -552,29 +606,38 @@ void TInstF3::FinishInstallation() {
     const TPackageDescription& p = PackageDescription;
     if (!p.SelfCopyName.empty()) PlaceFile(p.SelfCopyName);
     DeleteTree(FStaging);
+    LogLine("Все файлы пакета обработаны");
     Label1->SetCaption(p.RunCaption + ": создание ярлыков...");
     RegisterAssociations();
+    if (p.Associations.Count > 0) LogLine("Ассоциации файлов: " + IntToStr(p.Associations.Count));
     if (Settings.StartMenu) CreateGroupFolder();
+    if (!GroupError.empty()) LogLine(GroupError);
     CreateShortcuts();
     WriteLog();
+    LogLine("Журнал для программы удаления записан: " + p.InstallDir + kUninstFolder + "\\" + p.LogFileName);
     InstallLog.reset();
     Finished = true;
     // From here on nothing is undone: the old files in the backup folder go.
     FJournal->Commit();
+    LogLine("Установка закреплена; прежние файлы удалены");
     Label1->SetCaption(p.RunCaption);
     Hide();
     ReportHeldCopies(FJournal->HeldCopies());
     const bool problems = Failures().Any();
     gExitStatus = problems ? ExitInstalledWithProblems : ExitInstalled;
+    LogLine("Итог: " + FinalReport());
     if (problems || Settings.FinalMessage) MessageDlg(FinalReport(), mtInformation, mbOK);
-    if (!problems && !p.FinishProgram.empty() && FileExists(p.FinishProgram) && Settings.Run)
+    if (!problems && !p.FinishProgram.empty() && FileExists(p.FinishProgram) && Settings.Run) {
+        LogLine("Запуск программы: " + p.FinishProgram + " " + p.FinishParams);
         StartProgram(p.FinishProgram, p.FinishParams, p.FinishWorkDir, 0);
+    }
     Application->Terminate();
 }
 
 // ---- The error routine ---------------------------------------------------------------
 
 AnsiString TInstF3::AbortMessageFor(const std::exception& error) const {
+    if (dynamic_cast<const EHeldFile*>(&error)) return error.what();
     // A target that cannot be written (a full disk, a name that cannot be created) is not a
     // damaged volume, and the user must not be sent to look for another copy of one.
     if (dynamic_cast<const EWriteError*>(&error) || dynamic_cast<const EFCreateError*>(&error) ||
@@ -601,6 +664,9 @@ void TInstF3::AbortInstallation(const AnsiString& message) {
     // and the files the log's extra lines name were never touched.
     TRunJournal::TUndoResult undone;
     if (FJournal) undone = FJournal->Undo();
+    LogLine("Изменения отменены: восстановлено прежних файлов: " + IntToStr(undone.Restored) +
+            ", удалено новых файлов: " + IntToStr(undone.Removed) +
+            (undone.Held.empty() ? AnsiString() : ", не удалось вернуть: " + IntToStr(static_cast<int64_t>(undone.Held.size()))));
     InstallLog.reset();
     RemoveDir(p.InstallDir);
     ReportHeldCopies(undone.Held);

@@ -25,6 +25,9 @@ void ResetInstallExitStatus();
 
 // An entry of a data volume that failed its check, or that could not be extracted.
 SETUP_EXCEPTION_CLASS(EDamagedEntry, Exception);
+// A file that another program held for as long as an unattended run waits for it: the run
+// cannot end as the package wants it, and is undone. Its message is the one the run shows.
+SETUP_EXCEPTION_CLASS(EHeldFile, Exception);
 
 class TInstF3 : public TForm {
 public:
@@ -49,6 +52,8 @@ public:
 
     // The whole run, on the first activation only.
     void FormShow(TObject* Sender);
+    // The whole run without showing the window (/VERYSILENT).
+    void RunWithoutWindow() { FormShow(this); }
     void UnZipper1TotalPercentDone(TUnZipper* Sender, int Percent);
     void UnZipper1StartUnZip(TUnZipper* Sender, int FileIndex, const AnsiString& FName, bool& Skip);
     void UnZipper1EndUnZip(TUnZipper* Sender, int FileIndex, const AnsiString& FName);
@@ -84,6 +89,8 @@ public:
     static constexpr int FormClientWidth = 632, FormClientHeight = 65;
     // Progress units of one volume and of one shortcut record.
     static constexpr int VolumeProgress = 100, ShortcutProgress = 5;
+    // How often an unattended run tries a held file again.
+    static constexpr unsigned HeldRetryMilliseconds = 500;
 
 private:
     void ExpandMacros();
@@ -97,6 +104,9 @@ private:
     bool CreateFolders(const AnsiString& folder);
     // Moves the file at T into the backup folder, asking to retry while it is held.
     bool MoveAsideWithRetry(const AnsiString& T);
+    // The same with nobody to ask: tries again for the time the switches give, then gives the
+    // file up (/SKIPHELD) or raises EHeldFile.
+    bool MoveAsideUnattended(const AnsiString& T);
     // Where entry E goes; false when it goes nowhere (an unsafe name, an excluded folder).
     bool TargetFor(const AnsiString& E, AnsiString& T) const;
     // A folder between `root` and the file `target` (the root itself not counted) is a link:

@@ -3,6 +3,7 @@
 
 #include "install/InstF3.h"
 #include "install/Recovery.h"
+#include "install/RunLog.h"
 #include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/DateUtils.h"
@@ -10,6 +11,8 @@
 #include "setup/InstF2.h"
 #include "setup/InstF4.h"
 #include "setup/Package.h"
+#include "setup/SetupStart.h"
+#include "setup/SetupSwitches.h"
 
 TInstF1* InstF1 = nullptr;
 
@@ -149,6 +152,18 @@ void TInstF1::FormCreate(TObject*) {
     Edit1->SetText(p.ProgramFilesDir + text.DefaultFolderTail);
 
     BuildPackageValues();
+    LogLine("Пакет: " + p.ProductName + ", версия " + p.Version + "; программа: " +
+            StartupServices().ModuleFileName());
+    // Components named by /COMPONENTS= are the package's, or nothing starts.
+    if (SetupSwitches.HasComponents) {
+        AnsiString error;
+        if (!ResolveComponentSwitch(SetupSwitches, p.Components, p.AllowEmptySelection, FComponentChecks, error)) {
+            RefuseSwitch(error);
+            SetWindowState(wsMinimized);
+            Application->Terminate();
+            return;
+        }
+    }
 
     // The folder field begins a fixed gap after the prompt; its right edge stays.
     const int right = Edit1->Left() + Edit1->Width();
@@ -265,6 +280,7 @@ void TInstF1::Button4Click(TObject*) {
     // Left open by the design: an empty field would make every later test name the root of
     // the current drive. The general error report shows this.
     if (p.InstallDir.empty()) throw Exception("Не указан каталог для установки " + p.ProductNounGenitive);
+    LogLine("Каталог для установки: " + p.InstallDir);
 
     for (int i = 0; i < p.RequiredFiles.Count; ++i) {
         if (!FileExists(p.InstallDir + "\\" + p.RequiredFiles[i])) {
@@ -295,6 +311,9 @@ void TInstF1::Button4Click(TObject*) {
     if (p.SelectionFromDisk)
         for (int i = 0; i < list.Count(); ++i)
             list.SetChecked(i, DirectoryExists(p.InstallDir + "\\" + p.Components.Folders[i]));
+    // /COMPONENTS= chooses over the disk; with the setup window the dialog still shows it.
+    for (size_t i = 0; i < FComponentChecks.size() && static_cast<int>(i) < list.Count(); ++i)
+        list.SetChecked(static_cast<int>(i), FComponentChecks[i]);
 
     if (p.Components.Count > 0 && Settings.SelectDialog)
         if (InstF4->ShowModal() != mrOk) return;
@@ -310,12 +329,36 @@ void TInstF1::Button4Click(TObject*) {
         if (!isComponent) ExcludedNames->Add(name);
     }
 
+    for (int i = 0; i < list.Count(); ++i)
+        LogLine("Компонент \"" + p.Components.Captions[i] + "\" (" + p.Components.Folders[i] + "): " +
+                (list.Checked(i) ? "устанавливается" : "не устанавливается"));
+    for (int i = 0; i < ExcludedNames->Count(); ++i) LogLine("Не устанавливается каталог: " + (*ExcludedNames)[i]);
+
     InstF3->SetOuterWidth(OuterWidth());
-    InstF3->SetScreenPos(ScreenLeft(), ScreenTop() + OuterHeight());
+    if (SetupSwitches.Unattended())
+        InstF3->Position = poDesktopCenter;  // the setup window was never shown
+    else
+        InstF3->SetScreenPos(ScreenLeft(), ScreenTop() + OuterHeight());
     InstF3->ProgressBar1->SetBounds(5, InstF3->ProgressBar1->Top(), InstF3->OuterWidth() - 10,
                                     InstF3->ProgressBar1->Height());
     InstF3->Label1->SetCaption(p.RunCaption + ": чтение данных...");
-    InstF3->ShowModal();
+    if (SetupSwitches.Mode == smVerySilent)
+        InstF3->RunWithoutWindow();
+    else
+        InstF3->ShowModal();
+}
+
+void TInstF1::InstallUnattended() {
+    if (Application->Terminated()) return;
+    LogLine("Установка без вопросов" + AnsiString(SetupSwitches.Mode == smVerySilent ? ", без окон" : ", окно хода установки"));
+    try {
+        Button4Click(Button4);
+    } catch (const std::exception& error) {
+        Application->ShowException(error);
+    }
+    // Whatever stopped the Install action before the run (a folder without the base product,
+    // a folder that cannot be made) ends the program: nobody is there to choose again.
+    Application->Terminate();
 }
 
 void TInstF1::Button5Click(TObject*) { Close(); }

@@ -5,6 +5,8 @@
 
 #include "platform/ui/Forms.h"
 
+#include <vector>
+
 class TInstF1 : public TForm {
 public:
     TInstF1();
@@ -36,6 +38,9 @@ public:
     void FormKeyPress(TObject* Sender, char& Key);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    // The Install action without the window, for /SILENT and /VERYSILENT: whatever it meets
+    // is answered without waiting (SetupStart.h), and the program ends after it.
+    void InstallUnattended();
 
     static constexpr int FormClientWidth = 632, FormClientHeight = 248;
     // Space between the prompt and the folder field.
@@ -47,6 +52,8 @@ public:
 private:
     // The steps of the creation after the data volumes have been found.
     void FinishCreation();
+    // The checks /COMPONENTS= gives, one per component; empty without the switch.
+    std::vector<bool> FComponentChecks;
 };
 
 extern TInstF1* InstF1;

@@ -7,6 +7,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "setup/EmbeddedPackage.h"
 #include "setup/Package.h"
+#include "setup/SetupSwitches.h"
 
 TPackageDescription PackageDescription;
 TSettings Settings;
@@ -89,8 +90,20 @@ void ReadSettings() {
     Settings = TSettings();
     // A program that cannot name its own file has no settings file (not ".ini" of the current folder).
     const AnsiString module = StartupServices().ModuleFileName();
-    const AnsiString fileName = ChangeFileExt(module, ".ini");
-    if (module.empty() || !FileExists(fileName) || !SettingsBesideAllowed()) return;
+    // /LOADINF= names a settings file of another place; the switches lie over either. The one
+    // beside the program counts only where the package lets it (a program that carries its
+    // package reads none unless told to).
+    AnsiString fileName;
+    if (!SetupSwitches.SettingsFile.empty())
+        fileName = SystemPath(SetupSwitches.SettingsFile);
+    else if (!module.empty() && SettingsBesideAllowed())
+        fileName = ChangeFileExt(module, ".ini");
+    ReadSettingsFile(fileName);
+    ApplySwitchesToSettings(SetupSwitches, Settings);
+}
+
+void ReadSettingsFile(const AnsiString& fileName) {
+    if (fileName.empty() || !FileExists(fileName)) return;
     try {
         const TIniFile ini(fileName);
         Settings.InstallDir = ini.ReadString("Main", "InstallDir", "");

@@ -184,7 +184,10 @@ void BuildPackageValues();  // the package's own values, shortcuts and component
 void BuildDataFileName();
 
 AnsiString FindProgramFilesDir();
+// The settings file (beside the program, or the one /LOADINF= names) with the switches over it.
 void ReadSettings();
+// The values of one settings file over the current ones; a missing file changes nothing.
+void ReadSettingsFile(const AnsiString& fileName);
 // Empty for volume 1, the decimal number from 2 on; a number below 1 is an error.
 AnsiString VolumeSuffix(int n);
 AnsiString ExpandInstallDir(const AnsiString& text);

@@ -1,13 +1,12 @@
 // Program entry of the setup program, called by the platform's entry (which has installed
-// the user-interface backend): the setup window is the only window created here.
+// the user-interface backend): the switches, then the setup window (SetupStart.h).
+#include "platform/os/CommandLine.h"
 #include "platform/ui/ProgramEntry.h"
-#include "install/InstF3.h"
-#include "setup/InstF1.h"
+#include "setup/SetupStart.h"
 
 int ProgramMain() {
-    Application->CreateForm(InstF1);
-    Application->Run();
-    Application->DestroyForms();
+    std::vector<AnsiString> args;
+    const bool representable = ProgramArguments(args);
     // 0 only after a completed installation, so that scripts can tell (InstF3.h).
-    return InstallExitStatus();
+    return RunSetupProgram(args, representable);
 }
