@@ -281,6 +281,19 @@ void TInstF1::Button4Click(TObject*) {
     // the current drive. The general error report shows this.
     if (p.InstallDir.empty()) throw Exception("Не указан каталог для установки " + p.ProductNounGenitive);
     LogLine("Каталог для установки: " + p.InstallDir);
+    // One run at a time in a folder: a second program started on it meanwhile touches nothing.
+    if (!FRunLock.Acquire(p.InstallDir)) {
+        MessageDlg("В каталог \"" + p.InstallDir + "\" уже выполняется установка другой программой установки.\r\n" +
+                       "Дождитесь её окончания или выберите другой каталог.",
+                   mtError, mbOK);
+        return;
+    }
+    // Held while this action lasts: the run is inside it, and a check that stops it leaves
+    // the folder free for another program.
+    struct TRelease {
+        TFolderRunLock& Lock;
+        ~TRelease() { Lock.Release(); }
+    } release{FRunLock};
 
     for (int i = 0; i < p.RequiredFiles.Count; ++i) {
         if (!FileExists(p.InstallDir + "\\" + p.RequiredFiles[i])) {

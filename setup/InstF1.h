@@ -3,6 +3,7 @@
 // the run window. Written against the user-interface layer's forms and controls.
 #pragma once
 
+#include "platform/os/RunLock.h"
 #include "platform/ui/Forms.h"
 
 #include <vector>
@@ -54,6 +55,8 @@ private:
     void FinishCreation();
     // The checks /COMPONENTS= gives, one per component; empty without the switch.
     std::vector<bool> FComponentChecks;
+    // The lock of the folder the Install action works on (RunLock.h).
+    TFolderRunLock FRunLock;
 };
 
 extern TInstF1* InstF1;

@@ -271,6 +271,39 @@ TEST_F(SwitchStartTest, TheUnattendedModesAnswerEveryBoxThemselvesAndEnd) {
     }
 }
 
+TEST_F(SwitchStartTest, ASecondProgramOnAFolderBeingInstalledSaysSoAndTouchesNothing) {
+    WriteVolume();
+    const AnsiString target = Dir / "target";
+    WriteRequiredFiles(target);
+    const AnsiString message = "В каталог \"" + target +
+                               "\" уже выполняется установка другой программой установки.\r\n"
+                               "Дождитесь её окончания или выберите другой каталог.";
+    TFolderRunLock running;  // the first program's
+    ASSERT_TRUE(running.Acquire(target));
+
+    EXPECT_EQ(Start({"/VERYSILENT", "/DIR=" + target}), ExitNotInstalled);
+    EXPECT_TRUE(Driver->Boxes.empty());
+    // The log has each text on one line.
+    EXPECT_TRUE(Logged(ReplaceTextAscii(message, "\r\n", " "))) << LogText();
+    EXPECT_FALSE(PathExists(target + "\\UNINST"));
+    SetupSwitches = TSetupSwitches();
+    SetMessageBoxAnswerer(nullptr);
+    Application->DestroyForms();
+
+    // With the window: the box, and the window stays for another folder or another try,
+    // which goes on once the first program has ended.
+    WriteSettings("[Main]\r\nInstallDir=" + target + "\r\n");
+    TInstF1& f = StartAndShow();
+    Driver->Boxes.clear();
+    TTestDriver::Click(*f.Button4);
+    ASSERT_EQ(BoxTexts(), std::vector<AnsiString>{message});
+    EXPECT_FALSE(RunWindowShown());
+    EXPECT_FALSE(Application->Terminated());
+    running.Release();
+    TTestDriver::Click(*f.Button4);
+    EXPECT_TRUE(RunWindowShown());
+}
+
 TEST_F(SwitchStartTest, HelpIsShownAndNothingElse) {
     EXPECT_EQ(RunSetupProgram({"/?"}, true), ExitInstalled);
     ASSERT_EQ(Driver->Boxes.size(), 1u);
