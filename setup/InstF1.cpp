@@ -2,8 +2,10 @@
 #include "setup/InstF1.h"
 
 #include "install/InstF3.h"
+#include "install/PlacementRules.h"
 #include "install/Recovery.h"
 #include "install/RunLog.h"
+#include "install/SpaceCheck.h"
 #include "platform/os/FileStream.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/DateUtils.h"
@@ -95,6 +97,10 @@ TInstF1::TInstF1() {
     Bevel2->Shape = bsBottomLine;
     Label6 = FixedLabel(*this, "Label6", 20, 96, 594, 19, LabelFont("Arial", 12, 0));
     Label6->Transparent = true;
+    // Between the folder field and the lower bevel.
+    Label7 = Create<TLabel>("Label7");
+    Label7->SetBounds(312, 176, 0, 0);
+    Label7->SetCaption("");
     Timer1 = Create<TTimer>("Timer1");
     Timer1->SetEnabled(false);
     Timer1->SetInterval(TimerInterval);
@@ -239,6 +245,16 @@ void TInstF1::FinishCreation() {
         }
     }
     if (!Settings.InstallDir.empty()) Edit1->SetText(Settings.InstallDir);
+    // What the package needs with the folders the settings leave out; the Install action
+    // counts again with the components chosen.
+    std::vector<TPackageEntry> entries;
+    if (ReadPackageEntries(p.VolumeCount, entries)) {
+        TStringList excluded;
+        for (int k = 0; k < Settings.ExcludeDir.Count; ++k) excluded.Add(AnsiUpperCase(Settings.ExcludeDir[k]));
+        const TSpaceNeed need = SpaceNeeded(entries, &excluded, [](const AnsiString&) { return int64_t(-1); });
+        Label7->SetCaption("Нужно на диске: " + SpaceText(need.Total()));
+    }
+    Label7->SetLeft(Edit1->Left());
     if (!StartupRegistryError.empty())
         MessageDlg("Ошибка при чтении реестра: " + StartupRegistryError +
                        "\r\nКаталог для установки предложен без учёта реестра.",
@@ -302,6 +318,9 @@ void TInstF1::Button4Click(TObject*) {
         }
     }
 
+    // The folders made for the target are removed again when the space does not fit.
+    AnsiString existing = p.InstallDir;
+    while (!existing.empty() && !DirectoryExists(existing)) existing = FolderPart(existing);
     if (!DirectoryExists(p.InstallDir)) ForceDirectories(p.InstallDir);
     if (!DirectoryExists(p.InstallDir)) {
         MessageDlg("Невозможно создать каталог \"" + p.InstallDir + "\".\r\n" + "Выберите другой каталог для установки " +
@@ -342,6 +361,12 @@ void TInstF1::Button4Click(TObject*) {
         if (!isComponent) ExcludedNames->Add(name);
     }
 
+    if (!SpaceFits()) {
+        for (AnsiString f = p.InstallDir; f.size() > existing.size() && RemoveDir(f); f = FolderPart(f)) {
+        }
+        return;
+    }
+
     for (int i = 0; i < list.Count(); ++i)
         LogLine("Компонент \"" + p.Components.Captions[i] + "\" (" + p.Components.Folders[i] + "): " +
                 (list.Checked(i) ? "устанавливается" : "не устанавливается"));
@@ -359,6 +384,29 @@ void TInstF1::Button4Click(TObject*) {
         InstF3->RunWithoutWindow();
     else
         InstF3->ShowModal();
+}
+
+bool TInstF1::SpaceFits() {
+    const TPackageDescription& p = PackageDescription;
+    std::vector<TPackageEntry> entries;
+    int64_t free = 0;
+    if (!ReadPackageEntries(p.VolumeCount, entries) || !StartupServices().DiskFreeSpace(p.InstallDir, free)) {
+        LogLine("Свободное место на диске не проверено");
+        return true;
+    }
+    const TSpaceNeed need = SpaceNeeded(entries, ExcludedNames.get(), [&](const AnsiString& rest) {
+        const AnsiString old = p.SystemDir + "\\" + rest;
+        return FileExists(old) ? FileSizeOf(old) : int64_t(-1);
+    });
+    LogLine("Место на диске: нужно " + IntToStr(need.Total()) + " байт (файлы " + IntToStr(need.Files) +
+            ", промежуточная копия " + IntToStr(need.Staging) + ", копии системных файлов " + IntToStr(need.Backups) +
+            ", запас " + IntToStr(TSpaceNeed::Margin) + "), свободно " + IntToStr(free) + " байт");
+    if (need.Total() <= free) return true;
+    MessageDlg("Для установки " + p.ProductNounGenitive + " " + p.ProductName + " в каталог \"" + p.InstallDir +
+                   "\" нужно " + SpaceText(need.Total()) + " на диске, а свободно " + SpaceText(free, false) +
+                   ".\r\nОсвободите место на диске или выберите другой каталог.",
+               mtError, mbOK);
+    return false;
 }
 
 void TInstF1::InstallUnattended() {

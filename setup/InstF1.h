@@ -26,6 +26,7 @@ public:
     TButton* Button5 = nullptr;
     TBevel* Bevel2 = nullptr;
     TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;  // the space the package needs, under the folder field
     TTimer* Timer1 = nullptr;
 
     void FormCreate(TObject* Sender);
@@ -53,6 +54,9 @@ public:
 private:
     // The steps of the creation after the data volumes have been found.
     void FinishCreation();
+    // Compares the space the chosen entries need with the free space of the target folder's
+    // volume; when it does not fit, says so and returns false.
+    bool SpaceFits();
     // The checks /COMPONENTS= gives, one per component; empty without the switch.
     std::vector<bool> FComponentChecks;
     // The lock of the folder the Install action works on (RunLock.h).

@@ -40,6 +40,7 @@ TStartupServices PlatformStartupServices() {
     s.SpecialFolder = [](TSpecialFolder folder, AnsiString& path) { return GetSpecialFolder(folder, path); };
     s.SystemDir = [] { return GetSystemDir(); };
     s.ProgramBounds = [](int64_t& imageEnd, int64_t& contentEnd) { return ProgramImageBounds(imageEnd, contentEnd); };
+    s.DiskFreeSpace = [](const AnsiString& path, int64_t& freeBytes) { return DiskFreeSpace(path, freeBytes); };
     return s;
 }
 

@@ -164,6 +164,8 @@ struct TStartupServices {
     // Where the program's file ends its image and its content (ProgramImageBounds): what lies
     // between is the package it carries (EmbeddedPackage.h).
     TCallback<bool(int64_t& imageEnd, int64_t& contentEnd)> ProgramBounds;
+    // The free bytes of the volume that holds a folder (FileSystem.h DiskFreeSpace).
+    TCallback<bool(const AnsiString& path, int64_t& freeBytes)> DiskFreeSpace;
 };
 TStartupServices& StartupServices();
 // The platform's services; ResetStartupServices puts them back.

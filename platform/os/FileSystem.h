@@ -132,6 +132,11 @@ AnsiString GetVolumeLabel(const AnsiString& root);
 // shortcut included, where "System32" would name the 64-bit folder.
 AnsiString GetSystemDir();
 
+// The bytes this user may still write on the volume that holds `path` (its nearest folder
+// that exists, so a target folder not made yet is asked about where it will be). False when
+// no folder on the way exists or the system cannot tell.
+bool DiskFreeSpace(const AnsiString& path, int64_t& freeBytes);
+
 // Deletes a folder with everything in it, read-only files included. A link inside it (a
 // symbolic link, a junction, any reparse point) is removed as a link and never followed, and
 // so is `folder` itself when it is one: nothing outside the tree is ever deleted. Where the

@@ -2,9 +2,11 @@
 // setup.ini, the components they name, and the start of the program with them (no box
 // waits in the unattended modes, nothing is touched on a refusal).
 #include "install/RunLog.h"
+#include "install/SpaceCheck.h"
 #include "platform/rtl/CodePage.h"
 #include "setup/SetupStart.h"
 #include "setup/SetupSwitches.h"
+#include "tests/common/ZipWriter.h"
 #include "tests/setup/SetupFixture.h"
 
 namespace {
@@ -301,6 +303,64 @@ TEST_F(SwitchStartTest, ASecondProgramOnAFolderBeingInstalledSaysSoAndTouchesNot
     EXPECT_FALSE(Application->Terminated());
     running.Release();
     TTestDriver::Click(*f.Button4);
+    EXPECT_TRUE(RunWindowShown());
+}
+
+// A volume of the fixture writer: the files of a package, stored (sizes as given).
+void WritePackageVolume(const AnsiString& path, const std::vector<std::pair<const char*, size_t>>& files) {
+    ZipFixture::TFixtureArchive archive;
+    for (const auto& [name, size] : files) {
+        ZipFixture::TFixtureEntry e;
+        e.Name = name;
+        e.Data = std::string(size, 'x');
+        archive.Entries.push_back(e);
+    }
+    WriteFileBytes(path, ZipFixture::BuildZip(archive).Bytes);
+}
+
+TEST_F(SwitchStartTest, APackageThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
+    WritePackageVolume(Dist() + "\\setup.dat", {{"LIB/a.dat", 300000}, {"b.txt", 100000}});
+    const AnsiString target = Dir / "new\\XR4";
+    UsePackage([](TPackageDescription& p) { p.RequiredFiles.Count = 0; });
+    int64_t free = 500 * 1024;
+    AnsiString asked;
+    StartupServices().DiskFreeSpace = [&](const AnsiString& path, int64_t& bytes) {
+        asked = path;
+        bytes = free;
+        return true;
+    };
+    // 300000 and 100000 bytes in whole clusters, the larger once more, and the margin.
+    const int64_t need = 303104 + 102400 + 303104 + TSpaceNeed::Margin;
+    const AnsiString message = "Для установки задачника VORN for Zat в каталог \"" + target + "\" нужно " +
+                               SpaceText(need) + " на диске, а свободно 500 КБ.\r\n"
+                               "Освободите место на диске или выберите другой каталог.";
+    WriteSettings("[Main]\r\nInstallDir=" + target + "\r\n");
+    TInstF1& f = StartAndShow();
+    EXPECT_EQ(f.Label7->Caption(), "Нужно на диске: " + SpaceText(need));
+    TTestDriver::Click(*f.Button4);
+    ASSERT_EQ(BoxTexts(), std::vector<AnsiString>{message});
+    EXPECT_EQ(asked, target);
+    EXPECT_FALSE(RunWindowShown()) << "the window stays for another folder";
+    EXPECT_FALSE(PathExists(Dir / "new")) << "the folders made for the target are gone again";
+
+    // Unattended: the figures in the log, status 1, nothing written.
+    Application->DestroyForms();
+    EXPECT_EQ(Start({"/VERYSILENT"}), ExitNotInstalled);
+    EXPECT_TRUE(Logged("Место на диске: нужно " + IntToStr(need) + " байт (файлы 405504, промежуточная копия 303104, "
+                       "копии системных файлов 0, запас " + IntToStr(TSpaceNeed::Margin) + "), свободно 512000 байт"))
+        << LogText();
+    EXPECT_TRUE(Logged(ReplaceTextAscii(message, "\r\n", " ")));
+    EXPECT_FALSE(PathExists(Dir / "new"));
+    SetupSwitches = TSetupSwitches();
+    SetMessageBoxAnswerer(nullptr);
+    Application->DestroyForms();
+
+    // Room enough: the run starts.
+    free = need;
+    ForceDirectories(target);
+    TInstF1& g = StartAndShow();
+    Driver->Boxes.clear();
+    TTestDriver::Click(*g.Button4);
     EXPECT_TRUE(RunWindowShown());
 }
 

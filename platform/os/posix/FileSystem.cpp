@@ -18,6 +18,7 @@
 #include <fnmatch.h>
 #include <linux/limits.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -701,6 +702,22 @@ AnsiString GetSystemDir() {
     AnsiString path;
     if (!UserDirs::SystemFolder(host) || !PathMap::FromHost(host, path)) return AnsiString();
     return path;
+}
+
+bool DiskFreeSpace(const AnsiString& path, int64_t& freeBytes) {
+    std::string host;
+    if (!Host(path, host)) return false;
+    for (;;) {
+        struct statvfs fs;
+        if (::statvfs(host.c_str(), &fs) == 0) {
+            freeBytes = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+            return true;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) return false;
+        const size_t slash = host.find_last_of('/');
+        if (slash == std::string::npos || host == "/") return false;
+        host = slash == 0 ? std::string("/") : host.substr(0, slash);
+    }
 }
 
 bool IsLink(const AnsiString& path) {

@@ -389,6 +389,25 @@ AnsiString GetSystemDir() {
     return out;
 }
 
+bool DiskFreeSpace(const AnsiString& path, int64_t& freeBytes) {
+    AnsiString folder = path;
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    for (;;) {
+        if (folder.empty()) return false;
+        const DWORD a = Attributes(folder);
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) break;
+        const size_t slash = folder.find_last_of('\\');
+        if (slash == AnsiString::npos) return false;
+        folder.resize(slash);
+    }
+    // A drive's root is asked for with its backslash ("C:" alone is the current folder there).
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(WinText::WidePath(folder).c_str(), &available, nullptr, nullptr)) return false;
+    freeBytes = static_cast<int64_t>(available.QuadPart);
+    return true;
+}
+
 bool IsLink(const AnsiString& path) {
     const DWORD a = Attributes(path);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
