@@ -73,7 +73,7 @@ int RunSetupProgram(const std::vector<AnsiString>& args, bool representable) {
     if (s.KeepsLog() && !OpenRunLog(s)) return ExitNotInstalled;
     AnsiString commandLine;
     for (const AnsiString& a : args) commandLine += " " + a;
-    LogLine("Программа установки, версия " SETUP_PROGRAM_VERSION "; ключи:" +
+    LogLine("Программа установки, версия " SETUP_PROGRAM_VERSION ", процесс " + IntToStr(Console::ProcessId()) + "; ключи:" +
             (commandLine.empty() ? AnsiString(" нет") : commandLine));
     if (ok && !s.SettingsFile.empty() && !FileExists(SystemPath(s.SettingsFile))) {
         ok = false;

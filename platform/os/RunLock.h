@@ -2,7 +2,8 @@
 // touches anything, and a second program started on the same folder meanwhile learns that
 // it is taken. Windows: a named mutex in the machine's global namespace, so that a run as
 // SYSTEM (a deployment) and one of a logged-on user see each other. Linux: flock on a file
-// of the system's temporary folder (/tmp, whatever TMPDIR says, for the same reason). The
+// of the system's temporary folder (/tmp, whatever TMPDIR says, for the same reason), which
+// its holder removes when it lets go. The
 // name comes from the folder's path as the system writes it, upper-cased on Windows, where
 // names are compared that way. The lock goes with the process, however it ends.
 #pragma once
@@ -10,6 +11,7 @@
 #include "platform/rtl/Types.h"
 
 #include <cstdint>
+#include <string>
 
 class TFolderRunLock {
 public:
@@ -31,4 +33,5 @@ public:
 private:
     static constexpr intptr_t NoHandle = -1;
     intptr_t FHandle = NoHandle;  // a HANDLE on Windows, a descriptor on Linux
+    std::string FLockFile;        // Linux: the file locked, removed when the lock goes
 };

@@ -18,6 +18,9 @@
 //                                            of the window has the focus
 //   wintool settext CAPTION TEXT [SECONDS]   puts TEXT into the first visible field, as typing would
 //   wintool firstline CAPTION [SECONDS]      the first visible line of the first multi-line field
+//   wintool hold FILE SECONDS                keeps FILE open as a running program keeps its own
+//                                            file (others may read it, not move, delete or write
+//                                            it) for that long; exit 1 when it cannot be opened
 // An empty CAPTION names the setup program's window without a caption (the run window).
 #include "platform/ui/win32/WindowDescription.h"
 
@@ -317,6 +320,14 @@ int wmain(int argc, wchar_t** argv) {
         DWORD_PTR ignored = 0;
         SendMessageTimeoutW(search.Found, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]), SMTO_ABORTIFHUNG, 5000,
                             &ignored);
+        return 0;
+    }
+    if (command == L"hold" && argc >= 4) {
+        HANDLE file = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 1;
+        Sleep(static_cast<DWORD>(Seconds(argc, argv, 3)) * 1000);
+        CloseHandle(file);
         return 0;
     }
     if (command == L"firstline") {

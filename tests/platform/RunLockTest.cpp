@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 TEST(FolderRunLock, ASecondTakerOfTheSameFolderIsRefusedUntilTheFirstLetsGo) {
@@ -28,6 +32,31 @@ TEST(FolderRunLock, ASecondTakerOfTheSameFolderIsRefusedUntilTheFirstLetsGo) {
     EXPECT_TRUE(second.Acquire(dir / "XR6"));
     EXPECT_TRUE(first.Acquire(folder));
 }
+
+#ifndef _WIN32
+// The lock file goes with the lock, and a taker that was about to lock the file being removed
+// takes a new one, never the old one beside a third taker's new one.
+TEST(FolderRunLock, TheLockFileGoesWithTheLockAndIsNeverHeldTwice) {
+    TScratchDir dir;
+    const AnsiString folder = dir / "XR4";
+    const std::string file = "/tmp/" + TFolderRunLock::NameFor(folder) + ".lock";
+    {
+        TFolderRunLock lock;
+        ASSERT_TRUE(lock.Acquire(folder));
+        EXPECT_EQ(::access(file.c_str(), F_OK), 0);
+    }
+    EXPECT_NE(::access(file.c_str(), F_OK), 0) << "the lock file stayed";
+    // A file left by a killed run is taken over, and goes with its new holder.
+    WriteFileBytes(AnsiString("\\tmp\\") + TFolderRunLock::NameFor(folder) + ".lock", "");
+    TFolderRunLock a, b;
+    ASSERT_TRUE(a.Acquire(folder));
+    EXPECT_FALSE(b.Acquire(folder));
+    a.Release();
+    EXPECT_TRUE(b.Acquire(folder));
+    b.Release();
+    EXPECT_NE(::access(file.c_str(), F_OK), 0);
+}
+#endif
 
 TEST(FolderRunLock, TheNameDependsOnTheFolderOnly) {
     EXPECT_EQ(TFolderRunLock::NameFor("C:\\XR4"), TFolderRunLock::NameFor("C:\\XR4\\"));
