@@ -364,6 +364,20 @@ TEST_F(SwitchStartTest, APackageThatDoesNotFitIsRefusedBeforeAnythingIsWritten) 
     EXPECT_TRUE(RunWindowShown());
 }
 
+// With the window and /LOG=, the user still answers every box; the log has the box and the
+// answer the user gave.
+TEST_F(SwitchStartTest, AWindowRunWithALogAsksTheUserAndLogsTheAnswer) {
+    WriteVolume();
+    WriteSettings("[Main]\r\nAutoRun=1\r\nInstallDir=" + (Dir / "empty") + "\r\n");
+    EXPECT_EQ(Start({}), ExitNotInstalled);
+    ASSERT_EQ(Driver->Boxes.size(), 1u) << "the user was not asked";
+    EXPECT_NE(Driver->Boxes[0].Text.find("базовый вариант задачника не найден."), AnsiString::npos);
+    ASSERT_FALSE(Driver->ShownForms.empty());
+    EXPECT_EQ(Driver->ShownForms.front(), InstF1);
+    EXPECT_TRUE(Logged("Сообщение \"Ошибка\": Для успешной установки задачника VORN for Zat")) << LogText();
+    EXPECT_TRUE(Logged("Ответ: OK\r\n")) << "the user's answer, not one of the program's own";
+}
+
 TEST_F(SwitchStartTest, HelpIsShownAndNothingElse) {
     EXPECT_EQ(RunSetupProgram({"/?"}, true), ExitInstalled);
     ASSERT_EQ(Driver->Boxes.size(), 1u);
