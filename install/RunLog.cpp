@@ -6,7 +6,6 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -20,6 +19,35 @@ std::tm LocalNow(int& milliseconds) {
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     // One thread uses it, the user interface's.
     return *std::localtime(&seconds);
+}
+
+// Appends `value` in at least `width` decimal digits. (By hand: a printf would bring MinGW's
+// own, some 27 KB of setup.exe.)
+void AppendDigits(AnsiString& out, unsigned value, int width) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 || n < width);
+    while (n > 0) out += digits[--n];
+}
+
+// The parts of a time in its fields, each in its width, after the separator given before it:
+// {separator, value, width}.
+struct TStampField {
+    char Separator;
+    int Value;
+    int Width;
+};
+
+AnsiString Stamp(std::initializer_list<TStampField> fields) {
+    AnsiString out;
+    for (const TStampField& f : fields) {
+        if (f.Separator) out += f.Separator;
+        AppendDigits(out, static_cast<unsigned>(f.Value), f.Width);
+    }
+    return out;
 }
 
 }  // namespace
@@ -44,9 +72,10 @@ void TRunLog::Line(const AnsiString& text) {
     if (!FFile) return;
     int ms = 0;
     const std::tm t = LocalNow(ms);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms);
+    // "2026-12-13 14:05:09.042 "
+    const AnsiString stamp = Stamp({{0, t.tm_year + 1900, 4}, {'-', t.tm_mon + 1, 2}, {'-', t.tm_mday, 2},
+                                    {' ', t.tm_hour, 2}, {':', t.tm_min, 2}, {':', t.tm_sec, 2}, {'.', ms, 3}}) +
+                             " ";
     AnsiString flat;
     flat.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -79,8 +108,10 @@ TRunLog& RunLog() {
 AnsiString DefaultRunLogName(const AnsiString& tempDir, const AnsiString& programFile, unsigned processId) {
     int ms = 0;
     const std::tm t = LocalNow(ms);
-    char stamp[80];
-    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d-%u.log", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec, processId);
+    // "-20261213-140509-4242.log"
+    AnsiString stamp = Stamp({{'-', t.tm_year + 1900, 4}, {0, t.tm_mon + 1, 2}, {0, t.tm_mday, 2},
+                              {'-', t.tm_hour, 2}, {0, t.tm_min, 2}, {0, t.tm_sec, 2}}) + "-";
+    AppendDigits(stamp, processId, 1);
+    stamp += ".log";
     return tempDir + "\\" + ChangeFileExt(ExtractFileName(programFile), "") + stamp;
 }

@@ -3,7 +3,6 @@
 
 #include "platform/rtl/SysUtils.h"
 
-#include <cstdio>
 
 AnsiString TFolderRunLock::NameFor(const AnsiString& folder) {
     AnsiString key = folder;
@@ -18,7 +17,8 @@ AnsiString TFolderRunLock::NameFor(const AnsiString& folder) {
         hash ^= c;
         hash *= 1099511628211ull;
     }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return AnsiString("vornsetup-") + hex;
+    // (Digits by hand: a printf would bring MinGW's own, some 27 KB of setup.exe.)
+    AnsiString name = "vornsetup-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += "0123456789abcdef"[(hash >> shift) & 0xF];
+    return name;
 }

@@ -9,6 +9,8 @@
 #include "tests/install/RunFixture.h"
 
 #include <chrono>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -170,6 +172,38 @@ TEST_F(UnattendedRunTest, TheLogSaysWhatBecameOfEveryFileWithTheTime) {
         at = end + 2;
     }
     EXPECT_GT(lines, 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every line of the log starts with its local time to the millisecond; the default name has
+// the time and the process in it.
+TEST(RunLogFormat, LinesStartWithTheTimeAndTheDefaultNameHasTimeAndProcess) {
+    TScratchDir dir;
+    const AnsiString path = dir / "run.log";
+    AnsiString error;
+    ASSERT_TRUE(RunLog().Open(path, error)) << error;
+    LogLine("первая");
+    LogLine("вторая\r\nв две строки");
+    RunLog().Close();
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    AnsiString text;
+    Utf8ToAnsi(bytes.substr(3), text);
+    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (.*)\r)");
+    std::vector<AnsiString> rest;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+        rest.push_back(m[1]);
+    }
+    EXPECT_EQ(rest, (std::vector<AnsiString>{"первая", "вторая в две строки"}));
+    const AnsiString name = DefaultRunLogName("C:\\TEMP", "C:\\DIST\\setup.exe", 4242);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(C:\\TEMP\\setup-20\d{6}-\d{6}-4242\.log)"))) << name;
+    EXPECT_TRUE(std::regex_match(DefaultRunLogName("T", "P", 7), std::regex(R"(T\\P-\d{8}-\d{6}-7\.log)")));
 }
 
 }  // namespace
