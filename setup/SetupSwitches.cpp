@@ -4,6 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <cctype>
+#include <cstring>
 
 TSetupSwitches SetupSwitches;
 
@@ -57,6 +58,21 @@ std::vector<AnsiString> SplitList(const AnsiString& value) {
     return items;
 }
 
+// The switches by name, each with the letter of what it does.
+struct TSwitchName {
+    const char* Name;
+    char Id;
+};
+const TSwitchName SwitchNames[] = {
+    {"?", 'h'},         {"H", 'h'},        {"HELP", 'h'},       {"SILENT", 's'},    {"VERYSILENT", 'v'},
+    {"S", 'v'},         {"DIR", 'd'},      {"D", 'D'},          {"COMPONENTS", 'c'}, {"NOICONS", 'i'},
+    {"NODESKTOP", 'k'}, {"NORUN", 'r'},    {"LOG", 'l'},        {"LOADINF", 'f'},   {"SKIPHELD", 'p'},
+    {"HELDWAIT", 'w'},  {"SUPPRESSMSGBOXES", 'x'}, {"NORESTART", 'x'},
+};
+// The ones that take no value, and the ones that need one (/LOG may have one or not).
+const char Flags[] = "hsvikrpx";
+const char NeedValue[] = "dDcfw";
+
 }  // namespace
 
 bool ParseSetupSwitches(const std::vector<AnsiString>& args, TSetupSwitches& out, AnsiString& error) {
@@ -82,116 +98,113 @@ bool ParseSetupSwitches(const std::vector<AnsiString>& args, TSetupSwitches& out
         const size_t eq = body.find('=');
         const AnsiString name = UpperCase(body.substr(0, eq));
         const bool hasValue = eq != AnsiString::npos;
-        const AnsiString raw = hasValue ? body.substr(eq + 1) : AnsiString();
+        AnsiString raw = hasValue ? body.substr(eq + 1) : AnsiString();
         const AnsiString value = Unquoted(raw);
 
-        const auto flag = [&](bool& field) {
-            if (hasValue) return refuse(TakesNoValue(name));
-            field = true;
-            return true;
-        };
-        bool ignored = false;
-        if (name == "?" || name == "H" || name == "HELP") {
-            if (!flag(out.Help)) continue;
-        } else if (name == "SILENT") {
-            bool silent = false;
-            if (!flag(silent)) continue;
-            // /VERYSILENT wins, whatever the order.
-            if (out.Mode == smNormal) out.Mode = smSilent;
-        } else if (name == "VERYSILENT" || name == "S") {
-            bool verySilent = false;
-            if (!flag(verySilent)) continue;
-            out.Mode = smVerySilent;
-        } else if (name == "DIR" || name == "D") {
-            AnsiString dir = value;
+        char id = 0;
+        for (const TSwitchName& n : SwitchNames)
+            if (name == n.Name) {
+                id = n.Id;
+                break;
+            }
+        if (id == 'D') {
             // The other family's /D= is the last argument, unquoted, and takes everything
             // after it, blanks included (the command line's blanks come back as one each).
-            if (name == "D") {
-                dir = raw;
-                for (size_t k = i + 1; k < args.size(); ++k) dir += " " + args[k];
-                i = args.size();
-            }
-            if (!hasValue) {
-                refuse(NeedsValue(name));
-                continue;
-            }
-            if (!IsAbsoluteFolder(dir)) {
-                refuse(BadValue(name, dir));
-                continue;
-            }
-            out.HasDir = true;
-            out.Dir = dir;
-        } else if (name == "COMPONENTS") {
-            if (!hasValue) {
-                refuse(NeedsValue(name));
-                continue;
-            }
-            out.HasComponents = true;
-            out.Components = SplitList(value);
-        } else if (name == "NOICONS") {
-            if (!flag(out.NoIcons)) continue;
-        } else if (name == "NODESKTOP") {
-            if (!flag(out.NoDesktop)) continue;
-        } else if (name == "NORUN") {
-            if (!flag(out.NoRun)) continue;
-        } else if (name == "LOG") {
-            if (hasValue && value.empty()) {
-                refuse(BadValue(name, value));
-                continue;
-            }
-            out.Log = true;
-            out.LogFile = value;
-        } else if (name == "LOADINF") {
-            if (!hasValue || value.empty()) {
-                refuse(hasValue ? BadValue(name, value) : NeedsValue(name));
-                continue;
-            }
-            out.SettingsFile = value;
-        } else if (name == "SKIPHELD") {
-            if (!flag(out.SkipHeld)) continue;
-        } else if (name == "HELDWAIT") {
-            int32_t seconds = -1;
-            if (!hasValue) {
-                refuse(NeedsValue(name));
-                continue;
-            }
-            if (!AllDigits(value) || !TryStrToInt(value, seconds) || seconds > TSetupSwitches::MaxHeldWaitSeconds) {
-                refuse(BadValue(name, value));
-                continue;
-            }
-            out.HeldWaitSeconds = seconds;
-        } else if (name == "SUPPRESSMSGBOXES" || name == "NORESTART") {
-            // Deployment tools pass these to every installer of that family: an unattended run
-            // here shows no box anyway, and the program never restarts the machine.
-            if (!flag(ignored)) continue;
-        } else {
+            for (size_t k = i + 1; k < args.size(); ++k) raw += " " + args[k];
+            i = args.size();
+        }
+        if (id == 0) {
             refuse(Unknown(arg));
+            continue;
+        }
+        if (hasValue && std::strchr(Flags, id)) {
+            refuse(TakesNoValue(name));
+            continue;
+        }
+        if (!hasValue && std::strchr(NeedValue, id)) {
+            refuse(NeedsValue(name));
+            continue;
+        }
+        switch (id) {
+            case 'h': out.Help = true; break;
+            // /VERYSILENT wins, whatever the order.
+            case 's': if (out.Mode == smNormal) out.Mode = smSilent; break;
+            case 'v': out.Mode = smVerySilent; break;
+            case 'i': out.NoIcons = true; break;
+            case 'k': out.NoDesktop = true; break;
+            case 'r': out.NoRun = true; break;
+            case 'p': out.SkipHeld = true; break;
+            case 'd':
+            case 'D': {
+                const AnsiString& dir = id == 'D' ? raw : value;
+                if (!IsAbsoluteFolder(dir)) {
+                    refuse(BadValue(name, dir));
+                    break;
+                }
+                out.HasDir = true;
+                out.Dir = dir;
+                break;
+            }
+            case 'c':
+                out.HasComponents = true;
+                out.Components = SplitList(value);
+                break;
+            case 'l':
+                if (hasValue && value.empty()) {
+                    refuse(BadValue(name, value));
+                    break;
+                }
+                out.Log = true;
+                out.LogFile = value;
+                break;
+            case 'f':
+                if (value.empty()) {
+                    refuse(BadValue(name, value));
+                    break;
+                }
+                out.SettingsFile = value;
+                break;
+            case 'w': {
+                int32_t seconds = -1;
+                if (!AllDigits(value) || !TryStrToInt(value, seconds) || seconds > TSetupSwitches::MaxHeldWaitSeconds) {
+                    refuse(BadValue(name, value));
+                    break;
+                }
+                out.HeldWaitSeconds = seconds;
+                break;
+            }
+            default:
+                // 'x': deployment tools pass these to every installer of that family: an
+                // unattended run here shows no box anyway, and the program never restarts
+                // the machine.
+                break;
         }
     }
     return error.empty();
 }
 
 AnsiString SetupSwitchesHelp() {
-    return AnsiString("Ключи командной строки программы установки (в любом регистре букв; ") +
-           "вместо \"/\" можно писать \"-\" или \"--\"):\r\n" +
-           "/SILENT - установка без вопросов; видно только окно хода установки\r\n" +
-           "/VERYSILENT или /S - установка без вопросов и без окон\r\n" +
-           "/DIR=\"каталог\" - каталог для установки\r\n" +
-           "/D=каталог - то же; только последним ключом, без кавычек, пробелы допустимы\r\n" +
-           "/COMPONENTS=\"имя,имя\" - устанавливаемые компоненты: имена или номера через запятую\r\n" +
-           "/NOICONS - не создавать программную группу в меню \"Пуск\"\r\n" +
-           "/NODESKTOP - не создавать ярлыки на рабочем столе\r\n" +
-           "/NORUN - не запускать программу после установки\r\n" +
-           "/LOG=\"файл\" - вести журнал хода установки в этом файле; /LOG без имени - " +
-           "во временном каталоге (так же без ключа /LOG при /SILENT и /VERYSILENT)\r\n" +
-           "/LOADINF=\"файл\" - файл настроек вместо setup.ini рядом с программой\r\n" +
-           "/SKIPHELD - файл, занятый другой программой, оставить прежним (без этого ключа " +
-           "установка без вопросов в таком случае отменяется)\r\n" +
-           "/HELDWAIT=N - сколько секунд ждать освобождения занятого файла (по умолчанию 30)\r\n" +
-           "/SUPPRESSMSGBOXES, /NORESTART - принимаются для совместимости и ничего не меняют\r\n" +
-           "/? или /HELP - этот список\r\n" +
-           "Коды завершения: 0 - установка выполнена; 1 - ничего не установлено; " +
-           "2 - установка не удалась, все изменения отменены; 3 - установка выполнена, но не все " +
+    // One literal: no code joins its lines.
+    return "Ключи командной строки программы установки (в любом регистре букв; "
+           "вместо \"/\" можно писать \"-\" или \"--\"):\r\n"
+           "/SILENT - установка без вопросов; видно только окно хода установки\r\n"
+           "/VERYSILENT или /S - установка без вопросов и без окон\r\n"
+           "/DIR=\"каталог\" - каталог для установки\r\n"
+           "/D=каталог - то же; только последним ключом, без кавычек, пробелы допустимы\r\n"
+           "/COMPONENTS=\"имя,имя\" - устанавливаемые компоненты: имена или номера через запятую\r\n"
+           "/NOICONS - не создавать программную группу в меню \"Пуск\"\r\n"
+           "/NODESKTOP - не создавать ярлыки на рабочем столе\r\n"
+           "/NORUN - не запускать программу после установки\r\n"
+           "/LOG=\"файл\" - вести журнал хода установки в этом файле; /LOG без имени - "
+           "во временном каталоге (так же без ключа /LOG при /SILENT и /VERYSILENT)\r\n"
+           "/LOADINF=\"файл\" - файл настроек вместо setup.ini рядом с программой\r\n"
+           "/SKIPHELD - файл, занятый другой программой, оставить прежним (без этого ключа "
+           "установка без вопросов в таком случае отменяется)\r\n"
+           "/HELDWAIT=N - сколько секунд ждать освобождения занятого файла (по умолчанию 30)\r\n"
+           "/SUPPRESSMSGBOXES, /NORESTART - принимаются для совместимости и ничего не меняют\r\n"
+           "/? или /HELP - этот список\r\n"
+           "Коды завершения: 0 - установка выполнена; 1 - ничего не установлено; "
+           "2 - установка не удалась, все изменения отменены; 3 - установка выполнена, но не все "
            "файлы или ярлыки удалось создать.";
 }
 
