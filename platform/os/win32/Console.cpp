@@ -93,16 +93,6 @@ bool ReadLine(AnsiString& line) {
     return true;
 }
 
-AnsiString TempDir() {
-    wchar_t buffer[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
-    AnsiString path;
-    if (n == 0 || n > MAX_PATH || !WinText::TryNarrow(std::wstring(buffer, n), path)) return "C:\\Windows\\Temp";
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
-    return path;
-}
-
-unsigned ProcessId() { return static_cast<unsigned>(::GetCurrentProcessId()); }
 
 }  // namespace Console
 
