@@ -182,8 +182,8 @@ void TInstF3::FormShow(TObject*) {
         TRunJournal::RecordPathFor(RunRecordFolder(), backup + "\\" + TRunJournal::JournalName));
     StartInstallLog();
     Finished = false;
-    LogLine("Начало установки в \"" + p.InstallDir + "\"; промежуточный каталог \"" + FStaging +
-            "\", каталог прежних файлов \"" + backup + "\"");
+    LogLine({"Начало установки в \"", p.InstallDir, "\"; промежуточный каталог \"", FStaging,
+             "\", каталог прежних файлов \"", backup, "\""});
     if (const AnsiString foreign = ForeignVolumeMessage(); !foreign.empty()) {
         AbortInstallation(foreign);
         return;
@@ -203,7 +203,7 @@ void TInstF3::FormShow(TObject*) {
             UnZipper1->SetZipName(volume.File);
             UnZipper1->SetZipWindow(volume.Start, volume.Size);
             p.CurrentVolume = n;
-            LogLine("Чтение тома " + VolumeDisplayName(n));
+            LogLine({"Чтение тома ", VolumeDisplayName(n)});
             UnZipper1->UnZip();
         } catch (const std::exception& error) {
             abortMessage = AbortMessageFor(error);
@@ -360,8 +360,8 @@ bool TInstF3::MoveAsideWithRetry(const AnsiString& T) {
 
 bool TInstF3::MoveAsideUnattended(const AnsiString& T) {
     const int seconds = SetupSwitches.HeldWaitSeconds;
-    LogLine("Файл \"" + T + "\" занят другой программой (" + FJournal->LastFailureText() + "); повтор в течение " +
-            IntToStr(seconds) + " с");
+    LogLine({"Файл \"", T, "\" занят другой программой (", FJournal->LastFailureText(), "); повтор в течение ",
+             IntToStr(seconds), " с"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     bool ok = false;
     while (!ok && std::chrono::steady_clock::now() < deadline) {
@@ -372,11 +372,11 @@ bool TInstF3::MoveAsideUnattended(const AnsiString& T) {
             throw EWriteError("Cannot move file \"" + T + "\". " + FJournal->LastFailureText());
     }
     if (ok) {
-        LogLine("Файл \"" + T + "\" освободился");
+        LogLine({"Файл \"", T, "\" освободился"});
         return true;
     }
     if (SetupSwitches.SkipHeld) {
-        LogLine("Файл \"" + T + "\" оставлен прежним (ключ /SKIPHELD)");
+        LogLine({"Файл \"", T, "\" оставлен прежним (ключ /SKIPHELD)"});
         return false;
     }
     throw EHeldFile("Файл \"" + T + "\" занят другой программой и не освободился за " + IntToStr(seconds) +
@@ -389,11 +389,11 @@ void TInstF3::PlaceFile(const AnsiString& E) {
     // no staged file outside the staging folder is touched, whatever the name.
     if (!IsSafeEntryPath(E)) {
         ReportFailure(FailedUpdates, p.InstallDir + "\\" + E);
-        LogLine("Не установлен (недопустимое имя): " + E);
+        LogLine({"Не установлен (недопустимое имя): ", E});
         return;
     }
     if (IsExcludedFolder(FolderPart(E))) {
-        LogLine("Пропущен (каталог не устанавливается): " + E);
+        LogLine({"Пропущен (каталог не устанавливается): ", E});
         return;
     }
     const AnsiString S = FStaging + "\\" + E;
@@ -401,11 +401,11 @@ void TInstF3::PlaceFile(const AnsiString& E) {
     AnsiString T;
     if (!TargetFor(E, T)) {
         ReportFailure(FailedUpdates, p.SystemDir + "\\" + E.substr(SystemEntryPrefix.size(), MaxSystemEntryRest));
-        LogLine("Не установлен (недопустимое имя): " + E);
+        LogLine({"Не установлен (недопустимое имя): ", E});
         return;
     }
     if (system && FileExists(T) && !StrictlyLater(FileAge(S), FileAge(T))) {
-        LogLine("Оставлен прежний (системный файл не старее): " + T);
+        LogLine({"Оставлен прежний (системный файл не старее): ", T});
         return;
     }
     const bool keep = IsKeepFile(E);
@@ -413,7 +413,7 @@ void TInstF3::PlaceFile(const AnsiString& E) {
     // never over a folder.
     if (ThroughLink(system ? p.SystemDir : p.InstallDir, T) || InRunFolder(T) || DirectoryExists(T)) {
         ReportFailure(keep ? FailedCreates : FailedUpdates, T);
-        LogLine("Не установлен (на пути ссылка, каталог программы установки или каталог с тем же именем): " + T);
+        LogLine({"Не установлен (на пути ссылка, каталог программы установки или каталог с тем же именем): ", T});
         DeleteFile(S);
         return;
     }
@@ -428,12 +428,12 @@ void TInstF3::PlaceFile(const AnsiString& E) {
 
     if (keep && PathExists(T)) {
         DeleteFile(S);
-        LogLine("Оставлен прежний (не заменяется): " + T);
+        LogLine({"Оставлен прежний (не заменяется): ", T});
     } else if (SameFileAs(S, T)) {
         // The file is there already, as the package has it (a repeated installation, a file
         // the upgrade did not change): nothing is replaced, and there is nothing to undo.
         DeleteFile(S);
-        LogLine("Оставлен (уже такой, как в пакете): " + T);
+        LogLine({"Оставлен (уже такой, как в пакете): ", T});
     } else {
         // The old file moves into the backup folder and the new one into its place: two
         // renames, each recorded in the journal before it is made.
@@ -447,11 +447,11 @@ void TInstF3::PlaceFile(const AnsiString& E) {
             if (ok && existed) FJournal->PutBack(T);
             if (kind == ekDiskFull) ThrowWriteError("Cannot move file", S + "\" to \"" + T, reason);
             ReportFailure(keep ? FailedCreates : FailedUpdates, T);
-            LogLine("Не установлен: " + T + (reason.empty() ? AnsiString() : " (" + reason + ")"));
+            LogLine({"Не установлен: ", T, (reason.empty() ? AnsiString() : " (" + reason + ")")});
             DeleteFile(S);
             return;
         }
-        LogLine((existed ? "Заменён: " : "Установлен: ") + T);
+        LogLine({(existed ? "Заменён: " : "Установлен: "), T});
     }
     if (!system) InstallLog->Add(T);
 }
@@ -527,10 +527,10 @@ void TInstF3::CreateShortcuts() {
     for (int i = 0; i < p.Shortcuts.Count; ++i) {
         const TLink& link = p.Shortcuts[i];
         if (leftOut(link)) {
-            LogLine("Ярлык не создаётся (так заданы настройки): " + path(link));
+            LogLine({"Ярлык не создаётся (так заданы настройки): ", path(link)});
             continue;
         }
-        if (!FileExists(link.Target)) LogLine("Ярлык не создаётся (нет файла \"" + link.Target + "\"): " + path(link));
+        if (!FileExists(link.Target)) LogLine({"Ярлык не создаётся (нет файла \"", link.Target, "\"): ", path(link)});
         if (FileExists(link.Target)) {
             const AnsiString L = path(link);
             const bool inTarget = AnsiUpperCase(L).starts_with(AnsiUpperCase(p.InstallDir + "\\"));
@@ -554,10 +554,10 @@ void TInstF3::CreateShortcuts() {
             }
             if (made) {
                 InstallLog->Add(L);
-                LogLine("Ярлык создан: " + L);
+                LogLine({"Ярлык создан: ", L});
             } else {
                 ReportFailure(FailedShortcuts, link.Folder + "\\" + link.Caption);
-                LogLine("Ярлык не создан: " + L);
+                LogLine({"Ярлык не создан: ", L});
             }
         }
         ProgressBar1->SetPosition(ProgressBar1->Position() + ShortcutProgress);
@@ -609,12 +609,12 @@ void TInstF3::FinishInstallation() {
     LogLine("Все файлы пакета обработаны");
     Label1->SetCaption(p.RunCaption + ": создание ярлыков...");
     RegisterAssociations();
-    if (p.Associations.Count > 0) LogLine("Ассоциации файлов: " + IntToStr(p.Associations.Count));
+    if (p.Associations.Count > 0) LogLine({"Ассоциации файлов: ", IntToStr(p.Associations.Count)});
     if (Settings.StartMenu) CreateGroupFolder();
     if (!GroupError.empty()) LogLine(GroupError);
     CreateShortcuts();
     WriteLog();
-    LogLine("Журнал для программы удаления записан: " + p.InstallDir + kUninstFolder + "\\" + p.LogFileName);
+    LogLine({"Журнал для программы удаления записан: ", p.InstallDir, kUninstFolder, "\\", p.LogFileName});
     InstallLog.reset();
     Finished = true;
     // From here on nothing is undone: the old files in the backup folder go.
@@ -625,10 +625,10 @@ void TInstF3::FinishInstallation() {
     ReportHeldCopies(FJournal->HeldCopies());
     const bool problems = Failures().Any();
     gExitStatus = problems ? ExitInstalledWithProblems : ExitInstalled;
-    LogLine("Итог: " + FinalReport());
+    LogLine({"Итог: ", FinalReport()});
     if (problems || Settings.FinalMessage) MessageDlg(FinalReport(), mtInformation, mbOK);
     if (!problems && !p.FinishProgram.empty() && FileExists(p.FinishProgram) && Settings.Run) {
-        LogLine("Запуск программы: " + p.FinishProgram + " " + p.FinishParams);
+        LogLine({"Запуск программы: ", p.FinishProgram, " ", p.FinishParams});
         StartProgram(p.FinishProgram, p.FinishParams, p.FinishWorkDir, 0);
     }
     Application->Terminate();
@@ -664,9 +664,9 @@ void TInstF3::AbortInstallation(const AnsiString& message) {
     // and the files the log's extra lines name were never touched.
     TRunJournal::TUndoResult undone;
     if (FJournal) undone = FJournal->Undo();
-    LogLine("Изменения отменены: восстановлено прежних файлов: " + IntToStr(undone.Restored) +
-            ", удалено новых файлов: " + IntToStr(undone.Removed) +
-            (undone.Held.empty() ? AnsiString() : ", не удалось вернуть: " + IntToStr(static_cast<int64_t>(undone.Held.size()))));
+    LogLine({"Изменения отменены: восстановлено прежних файлов: ", IntToStr(undone.Restored),
+             ", удалено новых файлов: ", IntToStr(undone.Removed),
+             (undone.Held.empty() ? AnsiString() : ", не удалось вернуть: " + IntToStr(static_cast<int64_t>(undone.Held.size())))});
     InstallLog.reset();
     RemoveDir(p.InstallDir);
     ReportHeldCopies(undone.Held);

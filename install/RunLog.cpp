@@ -100,6 +100,13 @@ void TRunLog::Close() {
     FFile.reset();
 }
 
+void LogLine(std::initializer_list<std::string_view> parts) {
+    if (!RunLog().IsOpen()) return;
+    AnsiString text;
+    for (std::string_view part : parts) text += part;
+    RunLog().Line(text);
+}
+
 TRunLog& RunLog() {
     static TRunLog log;
     return log;

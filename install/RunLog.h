@@ -8,7 +8,9 @@
 
 #include "platform/rtl/Types.h"
 
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 class TFileStream;
 
@@ -36,6 +38,8 @@ TRunLog& RunLog();
 inline void LogLine(const AnsiString& text) {
     if (RunLog().IsOpen()) RunLog().Line(text);
 }
+// The parts joined into one line, when the run log is open (and only then).
+void LogLine(std::initializer_list<std::string_view> parts);
 
 // The name the log gets without /LOG=FILE: the temporary folder + "\" + the program's name
 // without extension + "-YYYYMMDD-HHMMSS-PID.log", e.g. "setup-20261213-101536-4242.log".

@@ -158,8 +158,7 @@ void TInstF1::FormCreate(TObject*) {
     Edit1->SetText(p.ProgramFilesDir + text.DefaultFolderTail);
 
     BuildPackageValues();
-    LogLine("Пакет: " + p.ProductName + ", версия " + p.Version + "; программа: " +
-            StartupServices().ModuleFileName());
+    LogLine({"Пакет: ", p.ProductName, ", версия ", p.Version, "; программа: ", StartupServices().ModuleFileName()});
     // Components named by /COMPONENTS= are the package's, or nothing starts.
     if (SetupSwitches.HasComponents) {
         AnsiString error;
@@ -296,7 +295,7 @@ void TInstF1::Button4Click(TObject*) {
     // Left open by the design: an empty field would make every later test name the root of
     // the current drive. The general error report shows this.
     if (p.InstallDir.empty()) throw Exception("Не указан каталог для установки " + p.ProductNounGenitive);
-    LogLine("Каталог для установки: " + p.InstallDir);
+    LogLine({"Каталог для установки: ", p.InstallDir});
     // One run at a time in a folder: a second program started on it meanwhile touches nothing.
     if (!FRunLock.Acquire(p.InstallDir)) {
         MessageDlg("В каталог \"" + p.InstallDir + "\" уже выполняется установка другой программой установки.\r\n" +
@@ -368,9 +367,9 @@ void TInstF1::Button4Click(TObject*) {
     }
 
     for (int i = 0; i < list.Count(); ++i)
-        LogLine("Компонент \"" + p.Components.Captions[i] + "\" (" + p.Components.Folders[i] + "): " +
-                (list.Checked(i) ? "устанавливается" : "не устанавливается"));
-    for (int i = 0; i < ExcludedNames->Count(); ++i) LogLine("Не устанавливается каталог: " + (*ExcludedNames)[i]);
+        LogLine({"Компонент \"", p.Components.Captions[i], "\" (", p.Components.Folders[i], "): ",
+                 (list.Checked(i) ? "устанавливается" : "не устанавливается")});
+    for (int i = 0; i < ExcludedNames->Count(); ++i) LogLine({"Не устанавливается каталог: ", (*ExcludedNames)[i]});
 
     InstF3->SetOuterWidth(OuterWidth());
     if (SetupSwitches.Unattended())
@@ -398,9 +397,9 @@ bool TInstF1::SpaceFits() {
         const AnsiString old = p.SystemDir + "\\" + rest;
         return FileExists(old) ? FileSizeOf(old) : int64_t(-1);
     });
-    LogLine("Место на диске: нужно " + IntToStr(need.Total()) + " байт (файлы " + IntToStr(need.Files) +
-            ", промежуточная копия " + IntToStr(need.Staging) + ", копии системных файлов " + IntToStr(need.Backups) +
-            ", запас " + IntToStr(TSpaceNeed::Margin) + "), свободно " + IntToStr(free) + " байт");
+    LogLine({"Место на диске: нужно ", IntToStr(need.Total()), " байт (файлы ", IntToStr(need.Files),
+             ", промежуточная копия ", IntToStr(need.Staging), ", копии системных файлов ", IntToStr(need.Backups),
+             ", запас ", IntToStr(TSpaceNeed::Margin), "), свободно ", IntToStr(free), " байт"});
     if (need.Total() <= free) return true;
     MessageDlg("Для установки " + p.ProductNounGenitive + " " + p.ProductName + " в каталог \"" + p.InstallDir +
                    "\" нужно " + SpaceText(need.Total()) + " на диске, а свободно " + SpaceText(free, false) +
@@ -411,7 +410,8 @@ bool TInstF1::SpaceFits() {
 
 void TInstF1::InstallUnattended() {
     if (Application->Terminated()) return;
-    LogLine("Установка без вопросов" + AnsiString(SetupSwitches.Mode == smVerySilent ? ", без окон" : ", окно хода установки"));
+    LogLine({"Установка без вопросов",
+             AnsiString(SetupSwitches.Mode == smVerySilent ? ", без окон" : ", окно хода установки")});
     try {
         Button4Click(Button4);
     } catch (const std::exception& error) {

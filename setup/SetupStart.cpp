@@ -51,9 +51,9 @@ int UnattendedAnswer(const TMessageBoxRequest& request) { return DefaultAnswer(r
 
 void AnswerMessageBoxes(bool unattended) {
     SetMessageBoxAnswerer([unattended](const TMessageBoxRequest& request) {
-        LogLine("Сообщение \"" + request.Caption + "\": " + request.Text);
+        LogLine({"Сообщение \"", request.Caption, "\": ", request.Text});
         const int answer = unattended ? UnattendedAnswer(request) : DialogBackend().MessageBox(request);
-        LogLine("Ответ: " + ButtonCaption(answer) + (unattended ? " (без вопроса)" : ""));
+        LogLine({"Ответ: ", ButtonCaption(answer), (unattended ? " (без вопроса)" : "")});
         return answer;
     });
 }
@@ -73,15 +73,15 @@ int RunSetupProgram(const std::vector<AnsiString>& args, bool representable) {
     if (s.KeepsLog() && !OpenRunLog(s)) return ExitNotInstalled;
     AnsiString commandLine;
     for (const AnsiString& a : args) commandLine += " " + a;
-    LogLine("Программа установки, версия " SETUP_PROGRAM_VERSION ", процесс " + IntToStr(Console::ProcessId()) + "; ключи:" +
-            (commandLine.empty() ? AnsiString(" нет") : commandLine));
+    LogLine({"Программа установки, версия " SETUP_PROGRAM_VERSION ", процесс ", IntToStr(Console::ProcessId()),
+             "; ключи:", (commandLine.empty() ? AnsiString(" нет") : commandLine)});
     if (ok && !s.SettingsFile.empty() && !FileExists(SystemPath(s.SettingsFile))) {
         ok = false;
         error = "Не найден файл настроек \"" + SystemPath(s.SettingsFile) + "\".";
     }
     if (!ok) {
         RefuseSwitch(error);
-        LogLine("Код завершения: " + IntToStr(ExitNotInstalled) + " (" + ExitStatusMeaning(ExitNotInstalled) + ")");
+        LogLine({"Код завершения: ", IntToStr(ExitNotInstalled), " (", ExitStatusMeaning(ExitNotInstalled), ")"});
         RunLog().Close();
         return ExitNotInstalled;
     }
@@ -97,7 +97,7 @@ int RunSetupProgram(const std::vector<AnsiString>& args, bool representable) {
         Application->Run();
     Application->DestroyForms();
     const int status = InstallExitStatus();
-    LogLine("Код завершения: " + IntToStr(status) + " (" + ExitStatusMeaning(status) + ")");
+    LogLine({"Код завершения: ", IntToStr(status), " (", ExitStatusMeaning(status), ")"});
     SetMessageBoxAnswerer(nullptr);
     RunLog().Close();
     return status;
