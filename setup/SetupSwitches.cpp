@@ -224,7 +224,7 @@ void ApplySwitchesToSettings(const TSetupSwitches& switches, TSettings& settings
 
 bool ResolveComponentSwitch(const TSetupSwitches& switches, const TComponentList& components,
                             bool allowEmptySelection, std::vector<bool>& checked, AnsiString& error) {
-    checked.assign(static_cast<size_t>(components.Count), false);
+    checked = std::vector<bool>(static_cast<size_t>(components.Count));
     if (components.Count == 0) {
         error = "В пакете нет компонентов для выбора; ключ /COMPONENTS неприменим." + AnsiString(HelpHint);
         return false;
