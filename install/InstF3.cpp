@@ -251,12 +251,14 @@ void TInstF3::UnZipper1StartUnZip(TUnZipper*, int FileIndex, const AnsiString& F
         return;
     const TZipHeaderInfo& entry = UnZipper1->Entry(FileIndex);
     const bool readOnly = UnZipper1->RetainAttributes && (entry.ExternalAttr & faReadOnly);
-    if (IsKeepFile(E) ? !PathExists(T)
-                      : !HoldsEntry(T, entry.UnpackedSize, entry.DosDateTime, readOnly,
-                                    IsUnixProgram(entry.VersionMadeBy, entry.ExternalAttr), entry.Crc))
+    const bool keep = IsKeepFile(E);
+    if (keep ? !PathExists(T)
+             : !HoldsEntry(T, entry.UnpackedSize, entry.DosDateTime, readOnly,
+                           IsUnixProgram(entry.VersionMadeBy, entry.ExternalAttr), entry.Crc))
         return;
     Skip = true;
     DeleteFile(FName);  // the empty file made for it in the staging folder
+    LogLine({keep ? "Оставлен прежний (не заменяется): " : "Оставлен (уже такой, как в пакете): ", T});
     InstallLog->Add(T);
 }
 
