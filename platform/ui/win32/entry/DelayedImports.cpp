@@ -15,8 +15,6 @@
 // i686 only (stdcall names and the thunk); other builds import as usual.
 #include "platform/os/win32/SystemLibrary.h"
 
-#include <string>
-
 #ifdef __i386__
 
 namespace {
@@ -45,9 +43,15 @@ __attribute__((used)) void* __stdcall ResolveDelayedImport(TDelayedImport* impor
     void* function = module ? reinterpret_cast<void*>(GetProcAddress(module, import->Name)) : nullptr;
     if (!function) {
         // Windows without this function or DLL: there is no window to show an error in.
-        std::wstring text = std::wstring(L"Setup cannot start: ") + DllNames[import->Dll] + L" ";
-        for (const char* c = import->Name; *c; ++c) text += static_cast<wchar_t>(*c);
-        FatalAppExitW(0, text.c_str());
+        wchar_t text[160];
+        wchar_t* out = text;
+        wchar_t* const end = text + 159;
+        for (const wchar_t* c = L"Setup cannot start: "; *c && out < end; ++c) *out++ = *c;
+        for (const wchar_t* c = DllNames[import->Dll]; *c && out < end; ++c) *out++ = *c;
+        if (out < end) *out++ = L' ';
+        for (const char* c = import->Name; *c && out < end; ++c) *out++ = static_cast<wchar_t>(*c);
+        *out = 0;
+        FatalAppExitW(0, text);
     }
     *import->Slot = function;
     return function;
