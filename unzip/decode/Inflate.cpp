@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 // The fast loop's helpers, inline whatever the optimisation level: the decoders are compiled
 // for size in the Windows programs (-Os), which made a call of each of them.
 #define INFLATE_INLINE [[gnu::always_inline]] inline
+#define INFLATE_LAMBDA __attribute__((always_inline))
 
 constexpr uint32_t WindowMask = InflateWindowSize - 1;
 constexpr unsigned MaxLiteralCodes = 286;
@@ -46,12 +48,6 @@ const uint8_t CodeLengthOrder[CodeLengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10,
 // Stands in for a table that BuildDecodeTable left empty (all lengths 0): every code is invalid.
 const TDecodeEntry EmptyTable[1] = {{DecodeOpInvalid, 0, {0}}};
 
-INFLATE_INLINE uint64_t Load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
 INFLATE_INLINE void Copy4(uint8_t* d, const uint8_t* s) {
     uint32_t v;
     std::memcpy(&v, s, sizeof v);
@@ -145,6 +141,31 @@ INFLATE_INLINE void CopyBehind(uint8_t* dst, uint32_t length, uint32_t distance)
     }
 }
 
+// A match of at most ShortCopy bytes whose source lies at least a word behind, in word
+// stores without a branch on its length: where a word reaches beyond the match, its bytes
+// there are stored back as they were. Needs ShortCopy bytes of window from dst on.
+using TCopyWord = std::conditional_t<(sizeof(void*) >= sizeof(uint64_t)), uint64_t, uint32_t>;
+constexpr uint32_t CopyWordBytes = sizeof(TCopyWord);
+constexpr uint32_t ShortCopy = 16;
+// In 32-bit words (four of them, each masked) they measured slower than CopyBehind.
+constexpr bool ShortCopies = CopyWordBytes == sizeof(uint64_t);
+// The mask of the first n bytes of a word in memory (1 <= n <= CopyWordBytes).
+INFLATE_INLINE TCopyWord FirstBytes(uint32_t n) {
+    if constexpr (std::endian::native == std::endian::big) return ~TCopyWord{0} << (8 * (CopyWordBytes - n));
+    return ~TCopyWord{0} >> (8 * (CopyWordBytes - n));
+}
+INFLATE_INLINE void CopyShort(uint8_t* dst, uint32_t length, uint32_t distance) {
+    const uint8_t* src = dst - distance;
+    for (uint32_t k = 0; k < ShortCopy; k += CopyWordBytes) {
+        const TCopyWord mask = length > k ? FirstBytes(std::min(length - k, CopyWordBytes)) : 0;
+        TCopyWord from, old;
+        std::memcpy(&from, src + k, sizeof from);
+        std::memcpy(&old, dst + k, sizeof old);
+        from = (from & mask) | (old & ~mask);
+        std::memcpy(dst + k, &from, sizeof from);
+    }
+}
+
 // A match whose source lies ahead of the destination (or on it): each piece is read before
 // the copy writes over it.
 INFLATE_INLINE void CopyAhead(uint8_t* dst, const uint8_t* src, uint32_t length) {
@@ -194,30 +215,83 @@ struct TPackedCells {
     INFLATE_INLINE uint32_t Sub(uint32_t cell, uint32_t index) const { return Cells[PackedValue(cell) + index]; }
 };
 
+// ---- The fast loop's own tables ------------------------------------------------------
+// A first level wider than the byte-wise reader's (FastLiteralBits and FastDistanceBits of
+// index), built from the byte-wise tables, whose cells hold a whole code and its extra bits
+// where the index covers the code:
+//   bits 0-5    the bits the cell consumes: the code and the extra bits after it
+//   bits 6-9    the code's own length
+//   bits 10-13  slack: how far beyond those bits the byte-wise reader would have looked
+//   bit 14      FastWalk: no whole code here (a longer one, the end of block, an invalid
+//               code, a look-ahead too far); the loop walks the packed tables instead
+//   bits 16-30  the value: a literal, or the base of a length or distance
+//   bit 31      FastPlain: a literal
+// The loop records no look-ahead for a whole cell: each is built only where the byte-wise
+// reader's look-ahead for the code after it (its table's LookupBits at least, from further
+// on) reaches as far, and the loop leaves no code without one after it but a match it
+// hands to Copy, whose distance it records.
+constexpr unsigned FastLiteralBits = 11;
+constexpr unsigned FastDistanceBits = 8;
+constexpr uint32_t FastWalk = 1u << 14;
+constexpr uint32_t FastPlain = 1u << 31;
+constexpr unsigned MaxFastSlack = 15;
+INFLATE_INLINE unsigned FastTotal(uint32_t cell) { return cell & 63; }
+INFLATE_INLINE unsigned FastCodeLength(uint32_t cell) { return (cell >> 6) & 15; }
+INFLATE_INLINE int FastSlack(uint32_t cell) { return static_cast<int>((cell >> 10) & MaxFastSlack); }
+INFLATE_INLINE uint32_t FastValue(uint32_t cell) { return (cell >> 16) & 0x7FFF; }
+
 // ---- The fast loop's bounds ------------------------------------------------------------
 // The loop decodes without checking its input or its window: these are why it may.
-// A length and distance pair takes at most MaxPairBits bits. The loop refills whenever it
-// holds fewer, with one 64-bit load of which it keeps the whole bytes that fit 63 bits, so
-// it holds at least MaxPairBits at every code; a run of literals takes no more. It loads only
-// while RefillBytes lie ahead in InBuf, and writes only while the window has room for a run
+// The bit buffer is a machine word. A refill loads one word and keeps the whole bytes that
+// fit below its top byte, so it holds at least RefillLeast bits after it (56 or 24) and never
+// a bit beyond the word. The loop refills at the points below; from each, the codes up to the
+// next one fit what it holds. It loads only while FastInputMargin bytes lie ahead in InBuf,
+// enough for every refill of one round, and writes only while the window has room for a run
 // of literals; a match that would reach the end of the window is left to Copy.
-constexpr unsigned MaxPairBits = MaxDeflateCodeBits + MaxLengthExtraBits + MaxDeflateCodeBits + MaxDistanceExtraBits;
-constexpr unsigned RefillBytes = 8;  // one 64-bit load
-constexpr unsigned LiteralRun = 3;   // literals decoded per refill at the most
+using TBitWord = std::conditional_t<(sizeof(void*) >= sizeof(uint64_t)), uint64_t, uint32_t>;
+constexpr bool WideWord = sizeof(TBitWord) == sizeof(uint64_t);
+constexpr unsigned WordBits = 8 * sizeof(TBitWord);
+constexpr unsigned RefillLeast = WordBits - 8;
+constexpr unsigned FastInputMargin = WideWord ? 24 : 16;
+constexpr unsigned LiteralRun = WideWord ? 3 : 2;  // literals per round at the most
+constexpr unsigned MaxLiteralBits = MaxDeflateCodeBits + MaxLengthExtraBits;  // a length, walked
+constexpr unsigned MaxDistanceBits = MaxDeflateCodeBits + MaxDistanceExtraBits;
+constexpr unsigned FastLengthBits = FastLiteralBits + MaxLengthExtraBits;  // a length from a fast cell
+constexpr unsigned FastDistanceCellBits = FastDistanceBits + MaxDistanceExtraBits;
 
-constexpr unsigned BitsAfterRefill(unsigned held) { return held + 8 * ((63 - held) / 8); }
-constexpr bool RefillAlwaysHoldsAPair() {
-    for (unsigned held = 0; held < MaxPairBits; ++held)
-        if (BitsAfterRefill(held) < MaxPairBits || BitsAfterRefill(held) > 63) return false;
-    return true;
+constexpr unsigned BitsAfterRefill(unsigned held) { return held + 8 * ((WordBits - 1 - held) / 8); }
+constexpr bool RefillHoldsAtLeast(unsigned least) {
+    for (unsigned held = 0; held < WordBits; ++held)
+        if (BitsAfterRefill(held) < least || BitsAfterRefill(held) > WordBits - 1) return false;
+    return (RefillLeast | 7) == WordBits - 1;  // and `count | RefillLeast` is the count after it
 }
-static_assert(RefillBytes == sizeof(uint64_t), "a refill is one 64-bit load");
-static_assert(RefillAlwaysHoldsAPair(), "after a refill a whole pair's bits are held, in 63 bits");
-static_assert(LiteralRun * MaxDeflateCodeBits <= MaxPairBits, "a run of literals takes no more than a pair");
+static_assert(RefillHoldsAtLeast(RefillLeast), "a refill holds RefillLeast bits, within the word");
+// The wide word: a round decodes up to three literals; after one, a whole pair still fits;
+// after two, it refills before a pair; a walked length refills first.
+static_assert(!WideWord || (RefillLeast >= 3 * FastLiteralBits &&
+                            RefillLeast - FastLiteralBits >= FastLengthBits + MaxDistanceBits &&
+                            RefillLeast >= MaxLiteralBits + MaxDistanceBits),
+              "the wide word's rounds fit what a refill holds");
+// The narrow word: two literals, or one code and its extra bits, per refill; a distance's
+// extra bits refill where the code left too few.
+static_assert(WideWord || (RefillLeast >= 2 * FastLiteralBits && RefillLeast >= MaxLiteralBits &&
+                           RefillLeast >= FastDistanceCellBits && RefillLeast >= MaxDeflateCodeBits &&
+                           RefillLeast >= MaxDistanceExtraBits),
+              "the narrow word's steps fit what a refill holds");
+// At most RefillsPerRound refills a round (wide: at the start, after two literals, before a
+// walked length; narrow also before the distance and before its extra bits), each moving on
+// less than a word.
+constexpr unsigned RefillsPerRound = WideWord ? 3 : 5;
+static_assert((RefillsPerRound - 1) * (sizeof(TBitWord) - 1) + sizeof(TBitWord) <= FastInputMargin,
+              "a round's loads stay in InBuf");
 static_assert(MaxCodeLength < 64, "a packed cell's bit count is read from its low 6 bits");
 static_assert(PackedCells <= 0x10000, "a sub-table's index fits the 16 bits of a packed cell's value");
+static_assert(FastLengthBits < 64 && FastDistanceCellBits < 32, "a fast cell's total fits 6 bits, and a 32-bit mask");
+static_assert(FastLiteralBits <= 15 && FastDistanceBits <= 15, "a fast cell's code length fits 4 bits");
 
 bool Pack(const TDecodeEntry* t, unsigned bits, TPackedTable& into, unsigned capacity, uint32_t& at);
+void BuildFast(const TDecodeEntry* t, unsigned bits, unsigned fastBits, unsigned literalCover, unsigned baseCover,
+               uint32_t* cells);
 
 // The tables of one block, released however the block ends.
 struct TBlockTables {
@@ -316,6 +390,7 @@ private:
     int Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl, unsigned bd);
     int FastCodes(const TPackedTable& lit, const TPackedTable& dist);
     TPackedTable FLit, FDist;
+    uint32_t FFastLit[1u << FastLiteralBits], FFastDist[1u << FastDistanceBits];
     uint32_t FPendingLength = 0, FPendingDistance = 0;  // a match the fast loop left to Copy
     // One code the byte-wise way; its cell (DecodeOpInvalid for an invalid code). Kept out of
     // the decode loops, whose registers belong to the fast loop.
@@ -467,8 +542,12 @@ int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl
     FLit.Bits = bl;
     FDist.Bits = bd;
     const bool packed = Pack(tl, bl, FLit, PackedCells, usedLit) && Pack(td, bd, FDist, PackedCells, usedDist);
+    if (packed) {
+        BuildFast(tl, bl, FastLiteralBits, bl, bd, FFastLit);
+        BuildFast(td, bd, FastDistanceBits, bl, bl, FFastDist);
+    }
     for (;;) {
-        if (packed && FAvail >= RefillBytes && FWp < InflateWindowSize - 3) {
+        if (packed && FAvail >= FastInputMargin && FWp < InflateWindowSize - LiteralRun) {
             const int r = FastCodes(FLit, FDist);
             if (r != MoreCodes) return r;
             if (FPendingLength) {
@@ -492,17 +571,20 @@ int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl
     }
 }
 
-// The decode loop while InBuf holds a 64-bit load: no refill, no flush, no call. Returns
+// The decode loop while InBuf holds a round's loads: no refill, no flush, no call. Returns
 // MoreCodes when it reaches the end of the input or of the window, leaving in FPendingLength
 // a match that would fill the window.
 //
-// Bits read ahead, and given back. The loop loads eight bytes at a time, far more than the
+// Bits read ahead, and given back. The loop loads a machine word at a time, far more than the
 // byte-wise reader (Need) would have read by the same point; and how far that reader has
 // read is what the rest of the pipeline sees: where InBuf is refilled (window messages, the
 // next volume, "Premature end of file reached"), CompressedLeft, LastByte. So the loop keeps
 // `spare`, the least, over every need the byte-wise reader would have had, of the bits this
 // loop held beyond that need; when it ends, the whole bytes of spare go back to InBuf, and
-// FKeep is left as that reader's own.
+// FKeep is left as that reader's own. A code from a whole fast cell adds no need of its own:
+// the code after it needs as much (see the fast tables), and that one is either walked here,
+// which records it, or read by the byte-wise reader after the loop, before anything sees how
+// far it has read. Only a match handed to Copy, which may flush, records its distance's.
 //
 // A worked example, at the end of a stream. The loop starts with FCount 3 and FKeep 0 (the
 // reader holds 3 bits, none asked for yet): spare = 3. The refill loads 7 whole bytes
@@ -517,84 +599,132 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
     // Locals, so that the stores into the window (which may alias anything) keep them in
     // registers.
     const uint8_t* in = FIn;
-    const uint8_t* const inLast = FIn + FAvail - RefillBytes;  // the last start of a load
+    const uint8_t* const inLast = FIn + FAvail - FastInputMargin;  // the last start of a round
     uint8_t* const window = FWindow;
     uint8_t* out = window + FWp;
     uint8_t* const windowEnd = window + InflateWindowSize;
     uint8_t* const outStop = windowEnd - LiteralRun;
-    const TPackedCells tl(lit), td(dist);
+    const uint32_t* const fastLit = FFastLit;
+    const uint32_t* const fastDist = FFastDist;
+    constexpr uint32_t LitMask = (1u << FastLiteralBits) - 1, DistMask = (1u << FastDistanceBits) - 1;
     int result = MoreCodes;
 
     // The bits as WalkCode reads them: Need records what the byte-wise reader would have
     // asked for; the loop has already loaded them.
     struct TFastBits {
-        uint64_t Bits;
+        TBitWord Bits;
         unsigned Count;
         int Spare;
         INFLATE_INLINE void Need(unsigned n) { Spare = std::min(Spare, static_cast<int>(Count) - static_cast<int>(n)); }
-        INFLATE_INLINE uint64_t Held() const { return Bits; }
-        INFLATE_INLINE uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(Bits & ((1u << n) - 1)); }
+        INFLATE_INLINE TBitWord Held() const { return Bits; }
+        INFLATE_INLINE uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(Bits) & ((1u << n) - 1); }
         INFLATE_INLINE void Drop(unsigned n) {
             Bits >>= n;
             Count -= n;
         }
-    } source{FBits, FCount, static_cast<int>(FCount) - std::max(FKeep, 0)};
+    } source{static_cast<TBitWord>(FBits), FCount, static_cast<int>(FCount) - std::max(FKeep, 0)};
     // The loop's own names for them.
-    uint64_t& bits = source.Bits;
+    TBitWord& bits = source.Bits;
     unsigned& count = source.Count;
     int& spare = source.Spare;
 
-    while (in <= inLast && out < outStop) {
-        if (count < MaxPairBits) {
-            spare = std::min(spare, static_cast<int>(count));
-            bits |= Load64(in) << count;
-            const unsigned take = (63 - count) >> 3;
-            in += take;
-            count += take << 3;
-            spare += static_cast<int>(take << 3);
+    // One word in, branch-free: the whole bytes that fit below its top byte. The bits of a
+    // partly loaded byte above `count` are the same that the next load puts there.
+    auto refill = [&]() INFLATE_LAMBDA {
+        TBitWord word;
+        std::memcpy(&word, in, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) {
+            if constexpr (WideWord) word = __builtin_bswap64(word);
+            else word = __builtin_bswap32(word);
         }
-        // Literals come in runs: up to LiteralRun per refill, each a first-level cell that is
-        // the whole of its code. Whatever follows them is looked up again after a refill.
-        uint32_t e = tl.First(bits);
-        auto literalAhead = [&]() __attribute__((always_inline)) { return PackedOp(e = tl.First(bits)) == DecodeOpLiteral; };
-        auto putLiteral = [&]() __attribute__((always_inline)) {
-            source.Need(tl.LookupBits);
-            source.Drop(PackedBits(e));
-            *out++ = static_cast<uint8_t>(PackedValue(e));
-        };
-        if (PackedOp(e) == DecodeOpLiteral) {
-            static_assert(LiteralRun == 3, "the run is written out: a loop would cost a register");
-            putLiteral();
-            if (literalAhead()) {
-                putLiteral();
-                if (literalAhead()) putLiteral();
-            }
-            continue;
-        }
-        e = WalkCodeInline(tl, source);
-        unsigned op = PackedOp(e);
-        if (op >= DecodeOpEndOfBlock) {
-            if (op == DecodeOpLiteral) {  // one whose code is longer than the first level
-                *out++ = static_cast<uint8_t>(PackedValue(e));
-                continue;
-            }
-            result = op == DecodeOpEndOfBlock ? BlockDone : BlockBad;
-            break;
-        }
-        const uint32_t length = PackedValue(e) + source.Peek(op);
-        source.Drop(op);
+        bits |= word << count;
+        const unsigned take = (WordBits - 1 - count) >> 3;
+        in += take;
+        count |= RefillLeast;
+        spare += static_cast<int>(take << 3);
+    };
+    // A fast cell's code and extra bits consumed; its extra bits as a number.
+    auto consume = [&](uint32_t cell) INFLATE_LAMBDA {
+        const auto held = static_cast<uint32_t>(bits);
+        const unsigned total = FastTotal(cell);
+        bits >>= total;
+        count -= total;
+        return (held & ((1u << total) - 1)) >> FastCodeLength(cell);
+    };
+    auto plainLiteral = [&](uint32_t cell) INFLATE_LAMBDA {
+        bits >>= FastTotal(cell);
+        count -= FastTotal(cell);
+        *out++ = static_cast<uint8_t>(cell >> 16);
+    };
+    const TPackedCells tl(lit), td(dist);
 
-        e = WalkCodeInline(td, source);
-        op = PackedOp(e);
-        if (op == DecodeOpInvalid) {
-            result = BlockBad;
-            break;
+    while (in <= inLast && out < outStop) {
+        refill();
+        uint32_t cell = fastLit[bits & LitMask];
+        if (cell & FastPlain) {
+            plainLiteral(cell);
+            cell = fastLit[bits & LitMask];
+            if (cell & FastPlain) {
+                plainLiteral(cell);
+                if constexpr (WideWord) {
+                    cell = fastLit[bits & LitMask];
+                    if (cell & FastPlain) {
+                        plainLiteral(cell);
+                        continue;
+                    }
+                } else {
+                    continue;
+                }
+                refill();
+            } else if constexpr (!WideWord) {
+                refill();
+            }
         }
-        const uint32_t distance = PackedValue(e) + source.Peek(op);
-        source.Drop(op);
+        uint32_t length;
+        if (cell & FastWalk) {
+            refill();
+            const uint32_t e = WalkCodeInline(tl, source);
+            const unsigned op = PackedOp(e);
+            if (op >= DecodeOpEndOfBlock) {
+                if (op == DecodeOpLiteral) {  // one whose code is longer than the fast level
+                    *out++ = static_cast<uint8_t>(PackedValue(e));
+                    continue;
+                }
+                result = op == DecodeOpEndOfBlock ? BlockDone : BlockBad;
+                break;
+            }
+            length = PackedValue(e) + source.Peek(op);
+            source.Drop(op);
+        } else {
+            length = FastValue(cell) + consume(cell);
+        }
+
+        if constexpr (!WideWord) refill();
+        uint32_t distance;
+        cell = fastDist[bits & DistMask];
+        if (cell & FastWalk) {
+            const uint32_t e = WalkCodeInline(td, source);
+            const unsigned op = PackedOp(e);
+            if (op == DecodeOpInvalid) {
+                result = BlockBad;
+                break;
+            }
+            if constexpr (!WideWord) {
+                if (count < op) refill();
+            }
+            distance = PackedValue(e) + source.Peek(op);
+            source.Drop(op);
+        } else {
+            if constexpr (!WideWord) {
+                if (count < FastTotal(cell)) refill();
+            }
+            distance = FastValue(cell) + consume(cell);
+        }
 
         if (length >= static_cast<uint32_t>(windowEnd - out)) {
-            // The match fills the window: Copy moves it after this loop and flushes.
+            // The match fills the window: Copy moves it after this loop and flushes, before
+            // any code after it is looked at: the distance's look-ahead counts here.
+            if (!(cell & FastWalk)) spare = std::min(spare, static_cast<int>(count) - FastSlack(cell));
             FPendingLength = length;
             FPendingDistance = distance;
             break;
@@ -603,7 +733,12 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         out += length;
         const auto wp = static_cast<uint32_t>(dst - window);
         if (distance <= wp) {
-            CopyBehind(dst, length, distance);
+            if (ShortCopies && length <= ShortCopy && distance >= CopyWordBytes &&
+                windowEnd - dst >= static_cast<ptrdiff_t>(ShortCopy)) {
+                CopyShort(dst, length, distance);
+            } else {
+                CopyBehind(dst, length, distance);
+            }
         } else {
             // The source starts in what the window held before it last wrapped, ahead of
             // the destination; where it reaches the end of the window it goes on at its start.
@@ -621,12 +756,54 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         count -= back << 3;
         FKeep = static_cast<int>(count) - (spare - static_cast<int>(back << 3));
     }
-    FBits = bits & ((uint64_t{1} << count) - 1);  // also drops the bits of a partly loaded byte
+    // Also drops the bits of a partly loaded byte.
+    FBits = count ? static_cast<uint64_t>(bits) & (~uint64_t{0} >> (64 - count)) : 0;
     FCount = count;
     FAvail -= static_cast<uint32_t>(in - FIn);
     FIn = in;
     FWp = static_cast<uint32_t>(out - window);
     return result;
+}
+
+// The fast table of 2^fastBits cells for the byte-wise table t of `bits` lookup bits. A
+// literal, length or distance code that the fast index covers becomes a whole cell where the
+// look-ahead of the code after it covers its own: a literal's slack at most literalCover, a
+// length's or distance's at most baseCover (the lookup bits of the table read next: the
+// distance table after a length, the literal and length table after a literal or distance).
+// Everything else is FastWalk.
+uint32_t FastCell(const TDecodeEntry& e, unsigned length, unsigned need, unsigned literalCover, unsigned baseCover) {
+    const unsigned total = length + (e.Op <= MaxDistanceExtraBits ? e.Op : 0);
+    const unsigned slack = need > total ? need - total : 0;
+    if (e.Op == DecodeOpLiteral) return slack > literalCover ? FastWalk : FastPlain | e.Value << 16 | length;
+    if (e.Op > MaxDistanceExtraBits) return FastWalk;  // the end of block, an invalid code
+    if (slack > baseCover || slack > MaxFastSlack) return FastWalk;
+    return e.Value << 16 | slack << 10 | length << 6 | total;
+}
+
+void BuildFast(const TDecodeEntry* t, unsigned bits, unsigned fastBits, unsigned literalCover, unsigned baseCover,
+               uint32_t* cells) {
+    const uint32_t size = 1u << fastBits;
+    if (bits > fastBits) {
+        std::fill(cells, cells + size, FastWalk);
+        return;
+    }
+    auto isLink = [](const TDecodeEntry& e) { return e.Op > DecodeOpLink && e.Op != DecodeOpInvalid; };
+    // The byte-wise first level, repeated: the reader looks at `bits` bits for each of its codes.
+    const uint32_t first = 1u << bits;
+    for (uint32_t b = 0; b < first; ++b)
+        cells[b] = isLink(t[b]) ? FastWalk : FastCell(t[b], t[b].Bits, bits, literalCover, baseCover);
+    for (uint32_t n = first; n < size; n *= 2) std::memcpy(cells + n, cells, n * sizeof *cells);
+    // Codes of its sub-tables that the fast index covers: the reader looks at `bits` and then
+    // at the sub-table's j bits.
+    for (uint32_t b = 0; b < first; ++b) {
+        if (!isLink(t[b])) continue;
+        const unsigned j = t[b].Op - DecodeOpLink;
+        for (uint32_t k = 0; k < size >> bits; ++k) {
+            const TDecodeEntry& s = t[b].Link[k & ((1u << j) - 1)];
+            if (s.Op > DecodeOpLink || bits + s.Bits > fastBits) continue;
+            cells[b | k << bits] = FastCell(s, bits + s.Bits, bits + j, literalCover, baseCover);
+        }
+    }
 }
 
 // Packs a table and its sub-tables into one array of packed cells. False when they do not fit.

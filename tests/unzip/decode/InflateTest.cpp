@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -438,4 +440,89 @@ TEST(Inflate, OutOfMemoryShowsItsMessageOnceAndWritesNothing) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Text, "*** inflate out of memory ***");
     EXPECT_EQ(shown[0].Caption, "Error");
+}
+
+namespace {
+
+// Lengths of a complete prefix code over `symbols` of n symbols, of at most 15 bits, of a
+// random shape: leaves split at random until there are as many as symbols.
+std::vector<uint8_t> RandomCompleteCode(std::mt19937& rng, unsigned n, const std::vector<unsigned>& symbols) {
+    std::vector<uint8_t> depth{0};
+    while (depth.size() < symbols.size()) {
+        const size_t i = rng() % depth.size();
+        if (depth[i] == 15) continue;
+        ++depth[i];
+        depth.push_back(depth[i]);
+    }
+    std::vector<uint8_t> lengths(n, 0);
+    for (size_t k = 0; k < symbols.size(); ++k) lengths[symbols[k]] = depth[k];
+    return lengths;
+}
+
+}  // namespace
+
+// Dynamic blocks with codes of every shape (one or two literals, codes of one bit, of 15 bits,
+// lopsided trees, distance codes wider than the literal ones), matches of every length and
+// extra bits, then bytes after the stream, read in pieces of every size, and as often cut
+// short by the size guard at a flush of the window: Inflate reads ahead in its fast loop and
+// must leave the input exactly as the byte-wise reading does, wherever it stops.
+TEST(Inflate, CodesOfEveryShapeLeaveTheInputAsTheByteWiseReading) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        TDeflateWriter w;
+        const int blocks = 1 + static_cast<int>(rng() % 3);
+        for (int b = 0; b < blocks; ++b) {
+            std::vector<unsigned> lits, lens, dists;
+            const unsigned literalCount = 1 + rng() % (rng() % 2 ? 3 : 256);
+            for (unsigned k = 0; k < literalCount; ++k) lits.push_back(rng() % 256);
+            std::sort(lits.begin(), lits.end());
+            lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+            const unsigned lengthCount = rng() % 4 ? 1 + rng() % 29 : 0;
+            for (unsigned k = 0; k < lengthCount; ++k) lens.push_back(257 + rng() % 29);
+            std::sort(lens.begin(), lens.end());
+            lens.erase(std::unique(lens.begin(), lens.end()), lens.end());
+            const unsigned distanceCount = 1 + rng() % (rng() % 2 ? 2 : 30);
+            for (unsigned k = 0; k < distanceCount; ++k) dists.push_back(rng() % 30);
+            std::sort(dists.begin(), dists.end());
+            dists.erase(std::unique(dists.begin(), dists.end()), dists.end());
+            std::vector<unsigned> symbols = lits;
+            symbols.insert(symbols.end(), lens.begin(), lens.end());
+            symbols.push_back(256);
+            std::shuffle(symbols.begin(), symbols.end(), rng);
+            TDynamic d{RandomCompleteCode(rng, lens.empty() ? 257 : lens.back() + 1, symbols),
+                       dists.size() == 1 ? std::vector<uint8_t>(dists[0] + 1, 0) : RandomCompleteCode(rng, dists.back() + 1, dists)};
+            if (dists.size() == 1) d.Dist[dists[0]] = 1;  // a single distance code of one bit
+            d.Write(w, b + 1 == blocks);
+            for (unsigned n = rng() % 3000; n-- > 0;) {
+                if (lens.empty() || rng() % 3) {
+                    d.Symbol(w, lits[rng() % lits.size()]);
+                    continue;
+                }
+                const unsigned s = lens[rng() % lens.size()];
+                d.Symbol(w, s);
+                static const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+                w.Bits(rng(), lengthExtra[s - 257]);
+                const unsigned ds = dists[rng() % dists.size()];
+                d.Distance(w, ds);
+                w.Bits(rng(), ds < 2 ? 0 : ds / 2 - 1);
+            }
+            d.Symbol(w, 256);
+        }
+        std::string stream = w.Data();
+        for (unsigned n = rng() % 40; n-- > 0;) stream += static_cast<char>(rng());  // what follows the entry
+        const uint32_t refill = rng() % 2 ? IoBufferSize : 1 + rng() % 100;
+        const int32_t size = rng() % 2 ? 1 << 22 : static_cast<int32_t>(rng() % 300000);
+        TMemoryExtract host, ref;
+        host.RefillSize = ref.RefillSize = refill;
+        host.Run(Inflate, stream, size);
+        ref.Run(ReferenceInflate, stream, size);
+        EXPECT_TRUE(host.Output == ref.Output) << "output differs from the yardstick's";
+        EXPECT_EQ(host.Refused, ref.Refused);
+        EXPECT_EQ(host.Log, ref.Log);
+        EXPECT_EQ(host.Ctx.LastByte, ref.Ctx.LastByte);
+        EXPECT_EQ(host.Ctx.CompressedLeft, ref.Ctx.CompressedLeft);
+        EXPECT_EQ(host.Ctx.InCount, ref.Ctx.InCount);
+    }
 }
