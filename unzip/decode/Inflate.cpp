@@ -141,28 +141,19 @@ INFLATE_INLINE void CopyBehind(uint8_t* dst, uint32_t length, uint32_t distance)
     }
 }
 
-// A match of at most ShortCopy bytes whose source lies at least a word behind, in word
-// stores without a branch on its length: where a word reaches beyond the match, its bytes
-// there are stored back as they were. Needs ShortCopy bytes of window from dst on.
-using TCopyWord = std::conditional_t<(sizeof(void*) >= sizeof(uint64_t)), uint64_t, uint32_t>;
-constexpr uint32_t CopyWordBytes = sizeof(TCopyWord);
-constexpr uint32_t ShortCopy = 16;
-// In 32-bit words (four of them, each masked) they measured slower than CopyBehind.
-constexpr bool ShortCopies = CopyWordBytes == sizeof(uint64_t);
-// The mask of the first n bytes of a word in memory (1 <= n <= CopyWordBytes).
-INFLATE_INLINE TCopyWord FirstBytes(uint32_t n) {
-    if constexpr (std::endian::native == std::endian::big) return ~TCopyWord{0} << (8 * (CopyWordBytes - n));
-    return ~TCopyWord{0} >> (8 * (CopyWordBytes - n));
-}
-INFLATE_INLINE void CopyShort(uint8_t* dst, uint32_t length, uint32_t distance) {
-    const uint8_t* src = dst - distance;
-    for (uint32_t k = 0; k < ShortCopy; k += CopyWordBytes) {
-        const TCopyWord mask = length > k ? FirstBytes(std::min(length - k, CopyWordBytes)) : 0;
-        TCopyWord from, old;
-        std::memcpy(&from, src + k, sizeof from);
-        std::memcpy(&old, dst + k, sizeof old);
-        from = (from & mask) | (old & ~mask);
-        std::memcpy(dst + k, &from, sizeof from);
+// A match of 3 to 16 bytes whose source lies at least 8 bytes behind or ahead: two pieces
+// each loaded whole before it is stored, overlapping where the match is shorter than both.
+INFLATE_INLINE void CopyApart(uint8_t* dst, const uint8_t* src, uint32_t length) {
+    if (length >= 8) {
+        Copy8(dst, src);
+        Copy8(dst + length - 8, src + length - 8);
+    } else if (length >= 4) {
+        Copy4(dst, src);
+        Copy4(dst + length - 4, src + length - 4);
+    } else {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
     }
 }
 
@@ -733,9 +724,8 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         out += length;
         const auto wp = static_cast<uint32_t>(dst - window);
         if (distance <= wp) {
-            if (ShortCopies && length <= ShortCopy && distance >= CopyWordBytes &&
-                windowEnd - dst >= static_cast<ptrdiff_t>(ShortCopy)) {
-                CopyShort(dst, length, distance);
+            if (length <= 16 && distance >= 8) {
+                CopyApart(dst, dst - distance, length);
             } else {
                 CopyBehind(dst, length, distance);
             }
@@ -744,8 +734,12 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
             // the destination; where it reaches the end of the window it goes on at its start.
             const uint32_t from = wp + InflateWindowSize - distance;
             const uint32_t first = std::min(length, InflateWindowSize - from);
-            CopyAhead(dst, window + from, first);
-            if (first < length) CopyBehind(dst + first, length - first, wp + first);
+            if (first == length && length <= 16 && from - wp >= 8) {
+                CopyApart(dst, window + from, length);
+            } else {
+                CopyAhead(dst, window + from, first);
+                if (first < length) CopyBehind(dst + first, length - first, wp + first);
+            }
         }
     }
     spare = std::min(spare, static_cast<int>(count));
