@@ -174,38 +174,6 @@ INFLATE_INLINE void CopyAhead(uint8_t* dst, const uint8_t* src, uint32_t length)
     }
 }
 
-// ---- The fast loop's tables ------------------------------------------------------------
-// The cells of BuildDecodeTable packed into 32 bits each, a table and its sub-tables in one
-// array: the bit count in bits 0 to 7, the operation in 8 to 15, and in 16 to 31 the value
-// (a literal, a base) or, for a link, the index in the array where its sub-table starts.
-
-// Room for the packed copy of one table of a block (first level and sub-tables); a block
-// whose tables need more is decoded the byte-wise way only.
-constexpr unsigned PackedCells = 4096;
-
-struct TPackedTable {
-    uint32_t Cells[PackedCells];
-    unsigned Bits = 0;
-};
-constexpr uint32_t PackCell(unsigned op, unsigned bits, uint32_t value) { return value << 16 | op << 8 | bits; }
-// The low 6 bits give the bit count (at most 16): a shift by it needs no further mask.
-INFLATE_INLINE unsigned PackedBits(uint32_t cell) { return cell & 63; }
-INFLATE_INLINE unsigned PackedOp(uint32_t cell) { return (cell >> 8) & 0xFF; }
-INFLATE_INLINE uint32_t PackedValue(uint32_t cell) { return cell >> 16; }
-
-// A packed table for WalkCode.
-struct TPackedCells {
-    const uint32_t* Cells;
-    unsigned LookupBits;
-    uint32_t Mask;  // of the first level's index
-    TPackedCells(const TPackedTable& table)
-        : Cells(table.Cells), LookupBits(table.Bits), Mask((1u << table.Bits) - 1) {}
-    INFLATE_INLINE uint32_t First(uint64_t held) const { return Cells[held & Mask]; }
-    INFLATE_INLINE static unsigned Op(uint32_t cell) { return PackedOp(cell); }
-    INFLATE_INLINE static unsigned Bits(uint32_t cell) { return PackedBits(cell); }
-    INFLATE_INLINE uint32_t Sub(uint32_t cell, uint32_t index) const { return Cells[PackedValue(cell) + index]; }
-};
-
 // ---- The fast loop's own tables ------------------------------------------------------
 // A first level wider than the byte-wise reader's (FastLiteralBits and FastDistanceBits of
 // index), built from the byte-wise tables, whose cells hold a whole code and its extra bits
@@ -214,7 +182,7 @@ struct TPackedCells {
 //   bits 6-9    the code's own length
 //   bits 10-13  slack: how far beyond those bits the byte-wise reader would have looked
 //   bit 14      FastWalk: no whole code here (a longer one, the end of block, an invalid
-//               code, a look-ahead too far); the loop walks the packed tables instead
+//               code, a look-ahead too far); the loop walks the byte-wise tables instead
 //   bits 16-30  the value: a literal, or the base of a length or distance
 //   bit 31      FastPlain: a literal
 // The loop records no look-ahead for a whole cell: each is built only where the byte-wise
@@ -275,12 +243,9 @@ static_assert(WideWord || (RefillLeast >= 2 * FastLiteralBits && RefillLeast >= 
 constexpr unsigned RefillsPerRound = WideWord ? 3 : 5;
 static_assert((RefillsPerRound - 1) * (sizeof(TBitWord) - 1) + sizeof(TBitWord) <= FastInputMargin,
               "a round's loads stay in InBuf");
-static_assert(MaxCodeLength < 64, "a packed cell's bit count is read from its low 6 bits");
-static_assert(PackedCells <= 0x10000, "a sub-table's index fits the 16 bits of a packed cell's value");
 static_assert(FastLengthBits < 64 && FastDistanceCellBits < 32, "a fast cell's total fits 6 bits, and a 32-bit mask");
 static_assert(FastLiteralBits <= 15 && FastDistanceBits <= 15, "a fast cell's code length fits 4 bits");
 
-bool Pack(const TDecodeEntry* t, unsigned bits, TPackedTable& into, unsigned capacity, uint32_t& at);
 void BuildFast(const TDecodeEntry* t, unsigned bits, unsigned fastBits, unsigned literalCover, unsigned baseCover,
                uint32_t* cells);
 
@@ -379,8 +344,7 @@ private:
     int Fixed();
     int Dynamic();
     int Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl, unsigned bd);
-    int FastCodes(const TPackedTable& lit, const TPackedTable& dist);
-    TPackedTable FLit, FDist;
+    int FastCodes(TDecodeCells lit, TDecodeCells dist);
     uint32_t FFastLit[1u << FastLiteralBits], FFastDist[1u << FastDistanceBits];
     uint32_t FPendingLength = 0, FPendingDistance = 0;  // a match the fast loop left to Copy
     // One code the byte-wise way; its cell (DecodeOpInvalid for an invalid code). Kept out of
@@ -529,17 +493,11 @@ void TInflater::Copy(uint32_t length, uint32_t distance) {
 int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl, unsigned bd) {
     if (!tl) tl = EmptyTable;
     if (!td) td = EmptyTable;
-    uint32_t usedLit = 0, usedDist = 0;
-    FLit.Bits = bl;
-    FDist.Bits = bd;
-    const bool packed = Pack(tl, bl, FLit, PackedCells, usedLit) && Pack(td, bd, FDist, PackedCells, usedDist);
-    if (packed) {
-        BuildFast(tl, bl, FastLiteralBits, bl, bd, FFastLit);
-        BuildFast(td, bd, FastDistanceBits, bl, bl, FFastDist);
-    }
+    BuildFast(tl, bl, FastLiteralBits, bl, bd, FFastLit);
+    BuildFast(td, bd, FastDistanceBits, bl, bl, FFastDist);
     for (;;) {
-        if (packed && FAvail >= FastInputMargin && FWp < InflateWindowSize - LiteralRun) {
-            const int r = FastCodes(FLit, FDist);
+        if (FAvail >= FastInputMargin && FWp < InflateWindowSize - LiteralRun) {
+            const int r = FastCodes(TDecodeCells{tl, bl}, TDecodeCells{td, bd});
             if (r != MoreCodes) return r;
             if (FPendingLength) {
                 Copy(FPendingLength, FPendingDistance);
@@ -570,10 +528,10 @@ int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl
 // byte-wise reader (Need) would have read by the same point; and how far that reader has
 // read is what the rest of the pipeline sees: where InBuf is refilled (window messages, the
 // next volume, "Premature end of file reached"), CompressedLeft, LastByte. So the loop keeps
-// `spare`, the least, over every need the byte-wise reader would have had, of the bits this
-// loop held beyond that need; when it ends, the whole bytes of spare go back to InBuf, and
-// FKeep is left as that reader's own. A code from a whole fast cell adds no need of its own:
-// the code after it needs as much (see the fast tables), and that one is either walked here,
+// the reach, the furthest bit that reader would have asked for; when it ends, `spare`, the
+// bits it holds beyond the reach, is known, the whole bytes of spare go back to InBuf, and
+// FKeep is left as that reader's own. A code from a whole fast cell adds no reach of its own:
+// the code after it reaches as far (see the fast tables), and that one is either walked here,
 // which records it, or read by the byte-wise reader after the loop, before anything sees how
 // far it has read. Only a match handed to Copy, which may flush, records its distance's.
 //
@@ -586,7 +544,7 @@ int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl
 // bits with 3 held it read one byte (11 bits), consumed 7, holds 4, of which 2 were asked
 // for. The 6 bytes after it are left unread: a stream that ends there leaves CompressedLeft
 // as the byte-wise reader would, and whatever follows the stream is still to come.
-int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
+int TInflater::FastCodes(TDecodeCells lit, TDecodeCells dist) {
     // Locals, so that the stores into the window (which may alias anything) keep them in
     // registers.
     const uint8_t* in = FIn;
@@ -600,24 +558,27 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
     constexpr uint32_t LitMask = (1u << FastLiteralBits) - 1, DistMask = (1u << FastDistanceBits) - 1;
     int result = MoreCodes;
 
-    // The bits as WalkCode reads them: Need records what the byte-wise reader would have
-    // asked for; the loop has already loaded them.
+    // The bits as WalkCode reads them: Need records how far the byte-wise reader would have
+    // asked for (Reach, in bits from the loop's first byte on, less the bits it held then);
+    // the loop has already loaded them.
     struct TFastBits {
         TBitWord Bits;
         unsigned Count;
-        int Spare;
-        INFLATE_INLINE void Need(unsigned n) { Spare = std::min(Spare, static_cast<int>(Count) - static_cast<int>(n)); }
+        int Reach;
+        const uint8_t* const& In;
+        const uint8_t* const Start;
+        INFLATE_INLINE int Position() const { return static_cast<int>(8 * (In - Start)) - static_cast<int>(Count); }
+        INFLATE_INLINE void Need(unsigned n) { Reach = std::max(Reach, Position() + static_cast<int>(n)); }
         INFLATE_INLINE TBitWord Held() const { return Bits; }
         INFLATE_INLINE uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(Bits) & ((1u << n) - 1); }
         INFLATE_INLINE void Drop(unsigned n) {
             Bits >>= n;
             Count -= n;
         }
-    } source{static_cast<TBitWord>(FBits), FCount, static_cast<int>(FCount) - std::max(FKeep, 0)};
+    } source{static_cast<TBitWord>(FBits), FCount, std::max(FKeep, 0) - static_cast<int>(FCount), in, FIn};
     // The loop's own names for them.
     TBitWord& bits = source.Bits;
     unsigned& count = source.Count;
-    int& spare = source.Spare;
 
     // One word in, branch-free: the whole bytes that fit below its top byte. The bits of a
     // partly loaded byte above `count` are the same that the next load puts there.
@@ -632,7 +593,6 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         const unsigned take = (WordBits - 1 - count) >> 3;
         in += take;
         count |= RefillLeast;
-        spare += static_cast<int>(take << 3);
     };
     // A fast cell's code and extra bits consumed; its extra bits as a number.
     auto consume = [&](uint32_t cell) INFLATE_LAMBDA {
@@ -647,8 +607,6 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         count -= FastTotal(cell);
         *out++ = static_cast<uint8_t>(cell >> 16);
     };
-    const TPackedCells tl(lit), td(dist);
-
     while (in <= inLast && out < outStop) {
         refill();
         uint32_t cell = fastLit[bits & LitMask];
@@ -674,17 +632,17 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         uint32_t length;
         if (cell & FastWalk) {
             refill();
-            const uint32_t e = WalkCodeInline(tl, source);
-            const unsigned op = PackedOp(e);
+            const TDecodeEntry& e = *WalkCodeInline(lit, source);
+            const unsigned op = e.Op;
             if (op >= DecodeOpEndOfBlock) {
                 if (op == DecodeOpLiteral) {  // one whose code is longer than the fast level
-                    *out++ = static_cast<uint8_t>(PackedValue(e));
+                    *out++ = static_cast<uint8_t>(e.Value);
                     continue;
                 }
                 result = op == DecodeOpEndOfBlock ? BlockDone : BlockBad;
                 break;
             }
-            length = PackedValue(e) + source.Peek(op);
+            length = e.Value + source.Peek(op);
             source.Drop(op);
         } else {
             length = FastValue(cell) + consume(cell);
@@ -694,8 +652,8 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         uint32_t distance;
         cell = fastDist[bits & DistMask];
         if (cell & FastWalk) {
-            const uint32_t e = WalkCodeInline(td, source);
-            const unsigned op = PackedOp(e);
+            const TDecodeEntry& e = *WalkCodeInline(dist, source);
+            const unsigned op = e.Op;
             if (op == DecodeOpInvalid) {
                 result = BlockBad;
                 break;
@@ -703,7 +661,7 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
             if constexpr (!WideWord) {
                 if (count < op) refill();
             }
-            distance = PackedValue(e) + source.Peek(op);
+            distance = e.Value + source.Peek(op);
             source.Drop(op);
         } else {
             if constexpr (!WideWord) {
@@ -715,7 +673,7 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
         if (length >= static_cast<uint32_t>(windowEnd - out)) {
             // The match fills the window: Copy moves it after this loop and flushes, before
             // any code after it is looked at: the distance's look-ahead counts here.
-            if (!(cell & FastWalk)) spare = std::min(spare, static_cast<int>(count) - FastSlack(cell));
+            if (!(cell & FastWalk)) source.Reach = std::max(source.Reach, source.Position() + FastSlack(cell));
             FPendingLength = length;
             FPendingDistance = distance;
             break;
@@ -742,7 +700,8 @@ int TInflater::FastCodes(const TPackedTable& lit, const TPackedTable& dist) {
             }
         }
     }
-    spare = std::min(spare, static_cast<int>(count));
+    // The bits held beyond the byte-wise reader's reach (never beyond what was consumed).
+    const int spare = std::min(static_cast<int>(8 * (in - FIn)) - source.Reach, static_cast<int>(count));
     {
         // Give back the whole bytes the byte-wise reader would not have read by now.
         const unsigned back = spare > 0 ? static_cast<unsigned>(spare) >> 3 : 0;
@@ -798,26 +757,6 @@ void BuildFast(const TDecodeEntry* t, unsigned bits, unsigned fastBits, unsigned
             cells[b | k << bits] = FastCell(s, bits + s.Bits, bits + j, literalCover, baseCover);
         }
     }
-}
-
-// Packs a table and its sub-tables into one array of packed cells. False when they do not fit.
-bool Pack(const TDecodeEntry* t, unsigned bits, TPackedTable& into, unsigned capacity, uint32_t& at) {
-    const uint32_t start = at;
-    const uint32_t size = 1u << bits;
-    if (at + size > capacity) return false;
-    at += size;
-    for (uint32_t i = 0; i < size; ++i) {
-        const TDecodeEntry& e = t[i];
-        uint32_t value = e.Value;
-        if (e.Op > DecodeOpLink && e.Op != DecodeOpInvalid) {
-            value = at;
-            if (!Pack(e.Link, e.Op - DecodeOpLink, into, capacity, at)) return false;
-        } else if (e.Op == DecodeOpInvalid) {
-            value = 0;
-        }
-        into.Cells[start + i] = PackCell(e.Op, e.Bits, value);
-    }
-    return true;
 }
 
 }  // namespace
