@@ -608,8 +608,17 @@ int TInflater::FastCodes(TDecodeCells lit, TDecodeCells dist) {
         *out++ = static_cast<uint8_t>(cell >> 16);
     };
     while (in <= inLast && out < outStop) {
-        refill();
-        uint32_t cell = fastLit[bits & LitMask];
+        // The first code's cell, looked up before the refill where the bits held cover its
+        // index: the refill only adds bits above them, and the lookup need not wait for it.
+        // (The narrow word holds too few after most rounds: there the test only cost.)
+        uint32_t cell;
+        if (WideWord && count >= FastLiteralBits) {
+            cell = fastLit[bits & LitMask];
+            refill();
+        } else {
+            refill();
+            cell = fastLit[bits & LitMask];
+        }
         if (cell & FastPlain) {
             plainLiteral(cell);
             cell = fastLit[bits & LitMask];
