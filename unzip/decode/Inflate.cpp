@@ -11,6 +11,13 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__i386__) || defined(__x86_64__)
+// The fast loop is also compiled for BMI2 (shifts by a register without CL, masks of n bits
+// in one instruction) and runs in that form after cpuid has said the processor has it.
+#define INFLATE_BMI2 1
+#include <cpuid.h>
+#endif
+
 namespace {
 
 // The fast loop's helpers, inline whatever the optimisation level: the decoders are compiled
@@ -44,6 +51,11 @@ const uint16_t DistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17
                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 const uint8_t CodeLengthOrder[CodeLengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+#ifdef INFLATE_BMI2
+// Asked once at start-up; tests may turn it off to run the baseline form.
+bool Bmi2 = InflateDetail::HaveBmi2();
+#endif
 
 // Stands in for a table that BuildDecodeTable left empty (all lengths 0): every code is invalid.
 const TDecodeEntry EmptyTable[1] = {{DecodeOpInvalid, 0, {0}}};
@@ -344,7 +356,11 @@ private:
     int Fixed();
     int Dynamic();
     int Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl, unsigned bd);
+    INFLATE_INLINE int FastLoop(TDecodeCells lit, TDecodeCells dist);
     int FastCodes(TDecodeCells lit, TDecodeCells dist);
+#ifdef INFLATE_BMI2
+    int FastCodesBmi2(TDecodeCells lit, TDecodeCells dist);
+#endif
     uint32_t FFastLit[1u << FastLiteralBits], FFastDist[1u << FastDistanceBits];
     uint32_t FPendingLength = 0, FPendingDistance = 0;  // a match the fast loop left to Copy
     // One code the byte-wise way; its cell (DecodeOpInvalid for an invalid code). Kept out of
@@ -497,7 +513,12 @@ int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl
     BuildFast(td, bd, FastDistanceBits, bl, bl, FFastDist);
     for (;;) {
         if (FAvail >= FastInputMargin && FWp < InflateWindowSize - LiteralRun) {
+#ifdef INFLATE_BMI2
+            const int r = Bmi2 ? FastCodesBmi2(TDecodeCells{tl, bl}, TDecodeCells{td, bd})
+                               : FastCodes(TDecodeCells{tl, bl}, TDecodeCells{td, bd});
+#else
             const int r = FastCodes(TDecodeCells{tl, bl}, TDecodeCells{td, bd});
+#endif
             if (r != MoreCodes) return r;
             if (FPendingLength) {
                 Copy(FPendingLength, FPendingDistance);
@@ -544,7 +565,7 @@ int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl
 // bits with 3 held it read one byte (11 bits), consumed 7, holds 4, of which 2 were asked
 // for. The 6 bytes after it are left unread: a stream that ends there leaves CompressedLeft
 // as the byte-wise reader would, and whatever follows the stream is still to come.
-int TInflater::FastCodes(TDecodeCells lit, TDecodeCells dist) {
+int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
     // Locals, so that the stores into the window (which may alias anything) keep them in
     // registers.
     const uint8_t* in = FIn;
@@ -727,6 +748,13 @@ int TInflater::FastCodes(TDecodeCells lit, TDecodeCells dist) {
     return result;
 }
 
+int TInflater::FastCodes(TDecodeCells lit, TDecodeCells dist) { return FastLoop(lit, dist); }
+#ifdef INFLATE_BMI2
+__attribute__((target("bmi2"))) int TInflater::FastCodesBmi2(TDecodeCells lit, TDecodeCells dist) {
+    return FastLoop(lit, dist);
+}
+#endif
+
 // The fast table of 2^fastBits cells for the byte-wise table t of `bits` lookup bits. A
 // literal, length or distance code that the fast index covers becomes a whole cell where the
 // look-ahead of the code after it covers its own: a literal's slack at most literalCover, a
@@ -769,6 +797,23 @@ void BuildFast(const TDecodeEntry* t, unsigned bits, unsigned fastBits, unsigned
 }
 
 }  // namespace
+
+bool InflateDetail::HaveBmi2() {
+#ifdef INFLATE_BMI2
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_BMI2);
+#else
+    return false;
+#endif
+}
+
+void InflateDetail::UseBmi2(bool on) {
+#ifdef INFLATE_BMI2
+    Bmi2 = on && HaveBmi2();
+#else
+    (void)on;
+#endif
+}
 
 void Inflate(TExtractContext& ctx) {
     TInflater inflater(ctx);

@@ -18,3 +18,10 @@ constexpr unsigned CodeLengthBits = 7;
 // Decodes the whole entry. A bad block ends it at once, without writing what is still in the
 // window or in OutBuf; the entry's CRC check then fails.
 void Inflate(TExtractContext& ctx);
+
+// The fast loop's two forms on x86: in BMI2 instructions where the processor has them (the
+// default), or in the baseline ones. For tests, which run both.
+namespace InflateDetail {
+bool HaveBmi2();
+void UseBmi2(bool on);  // on takes effect only where HaveBmi2()
+}  // namespace InflateDetail

@@ -514,15 +514,23 @@ TEST(Inflate, CodesOfEveryShapeLeaveTheInputAsTheByteWiseReading) {
         for (unsigned n = rng() % 40; n-- > 0;) stream += static_cast<char>(rng());  // what follows the entry
         const uint32_t refill = rng() % 2 ? IoBufferSize : 1 + rng() % 100;
         const int32_t size = rng() % 2 ? 1 << 22 : static_cast<int32_t>(rng() % 300000);
-        TMemoryExtract host, ref;
-        host.RefillSize = ref.RefillSize = refill;
-        host.Run(Inflate, stream, size);
+        TMemoryExtract ref;
+        ref.RefillSize = refill;
         ref.Run(ReferenceInflate, stream, size);
-        EXPECT_TRUE(host.Output == ref.Output) << "output differs from the yardstick's";
-        EXPECT_EQ(host.Refused, ref.Refused);
-        EXPECT_EQ(host.Log, ref.Log);
-        EXPECT_EQ(host.Ctx.LastByte, ref.Ctx.LastByte);
-        EXPECT_EQ(host.Ctx.CompressedLeft, ref.Ctx.CompressedLeft);
-        EXPECT_EQ(host.Ctx.InCount, ref.Ctx.InCount);
+        for (bool bmi2 : {false, true}) {  // both forms of the fast loop, where the processor has BMI2
+            if (bmi2 && !InflateDetail::HaveBmi2()) continue;
+            SCOPED_TRACE(bmi2 ? "BMI2 form" : "baseline form");
+            InflateDetail::UseBmi2(bmi2);
+            TMemoryExtract host;
+            host.RefillSize = refill;
+            host.Run(Inflate, stream, size);
+            InflateDetail::UseBmi2(true);
+            EXPECT_TRUE(host.Output == ref.Output) << "output differs from the yardstick's";
+            EXPECT_EQ(host.Refused, ref.Refused);
+            EXPECT_EQ(host.Log, ref.Log);
+            EXPECT_EQ(host.Ctx.LastByte, ref.Ctx.LastByte);
+            EXPECT_EQ(host.Ctx.CompressedLeft, ref.Ctx.CompressedLeft);
+            EXPECT_EQ(host.Ctx.InCount, ref.Ctx.InCount);
+        }
     }
 }

@@ -78,22 +78,31 @@ std::string Deflate(const std::string& data, int level, int strategy, size_t flu
     return out;
 }
 
-// Inflate and the yardstick on the same stream, in one host each.
+// Inflate and the yardstick on the same stream, in one host each; Inflate in both forms of
+// its fast loop where the processor has BMI2.
 void ExpectSameAsReference(const std::string& stream, int32_t size, uint32_t refill = IoBufferSize,
                            const std::string* plain = nullptr) {
-    TMemoryExtract host, ref;
-    host.RefillSize = ref.RefillSize = refill;
-    host.Run(Inflate, stream, size);
+    TMemoryExtract ref;
+    ref.RefillSize = refill;
     ref.Run(ReferenceInflate, stream, size);
-    if (plain) {
-        EXPECT_TRUE(host.Output == *plain) << "output differs from the original";
+    for (bool bmi2 : {false, true}) {
+        if (bmi2 && !InflateDetail::HaveBmi2()) continue;
+        SCOPED_TRACE(bmi2 ? "BMI2 form" : "baseline form");
+        InflateDetail::UseBmi2(bmi2);
+        TMemoryExtract host;
+        host.RefillSize = refill;
+        host.Run(Inflate, stream, size);
+        InflateDetail::UseBmi2(true);
+        if (plain) {
+            EXPECT_TRUE(host.Output == *plain) << "output differs from the original";
+        }
+        EXPECT_TRUE(host.Output == ref.Output) << "output differs from the yardstick's";
+        EXPECT_EQ(host.Refused, ref.Refused);
+        EXPECT_EQ(host.Log, ref.Log);
+        EXPECT_EQ(host.Ctx.LastByte, ref.Ctx.LastByte);
+        EXPECT_EQ(host.Ctx.CompressedLeft, ref.Ctx.CompressedLeft);
+        EXPECT_EQ(host.Ctx.InCount, ref.Ctx.InCount);
     }
-    EXPECT_TRUE(host.Output == ref.Output) << "output differs from the yardstick's";
-    EXPECT_EQ(host.Refused, ref.Refused);
-    EXPECT_EQ(host.Log, ref.Log);
-    EXPECT_EQ(host.Ctx.LastByte, ref.Ctx.LastByte);
-    EXPECT_EQ(host.Ctx.CompressedLeft, ref.Ctx.CompressedLeft);
-    EXPECT_EQ(host.Ctx.InCount, ref.Ctx.InCount);
 }
 
 }  // namespace
