@@ -35,10 +35,14 @@ void ReleaseChain(TDecodeEntry* block) {
 
 // Deflate codes are sent from their most significant bit on; the reader sees that bit first,
 // as the least significant bit of the table index.
+// length is 1 to MaxCodeLength (16): the 16 bits reversed by swapping ever larger halves.
 uint32_t Reversed(uint32_t code, unsigned length) {
-    uint32_t r = 0;
-    for (unsigned i = 0; i < length; ++i, code >>= 1) r = (r << 1) | (code & 1);
-    return r;
+    static_assert(MaxCodeLength == 16, "codes are reversed within 16 bits");
+    code = ((code & 0x5555) << 1) | ((code >> 1) & 0x5555);
+    code = ((code & 0x3333) << 2) | ((code >> 2) & 0x3333);
+    code = ((code & 0x0F0F) << 4) | ((code >> 4) & 0x0F0F);
+    code = ((code & 0x00FF) << 8) | ((code >> 8) & 0x00FF);
+    return code >> (16 - length);
 }
 
 struct TLevel {
