@@ -678,9 +678,16 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
             length = FastValue(cell) + consume(cell);
         }
 
-        if constexpr (!WideWord) refill();
         uint32_t distance;
-        cell = fastDist[bits & DistMask];
+        if constexpr (WideWord) {
+            cell = fastDist[bits & DistMask];
+        } else if (count >= FastDistanceBits) {  // as at the top: the lookup before the refill
+            cell = fastDist[bits & DistMask];
+            refill();
+        } else {
+            refill();
+            cell = fastDist[bits & DistMask];
+        }
         if (cell & FastWalk) {
             const TDecodeEntry& e = *WalkCodeInline(dist, source);
             const unsigned op = e.Op;
