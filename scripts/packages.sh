@@ -23,8 +23,9 @@ PACKAGES_wine="wine wine64 wine32:i386 xvfb openbox x11-utils xdotool imagemagic
 PACKAGES_sign="osslsigncode openssl"
 # The benchmarks' peers and measuring tools (bench/run): 7z beside unzip, GNU time for peak
 # memory; the i686 build of the decoders' benchmarks (cmake/linux-i686.cmake), g++ -m32 with
-# the i386 zlib and libdeflate as peers.
-PACKAGES_bench="p7zip-full time gcc-multilib g++-multilib zlib1g-dev:i386 libdeflate-dev:i386"
+# the i386 zlib and libdeflate as peers; makensis for the installers bench_nsis sets against
+# setup.exe under Wine (with the sets windows and wine), strace for its system-call counts.
+PACKAGES_bench="p7zip-full time gcc-multilib g++-multilib zlib1g-dev:i386 libdeflate-dev:i386 nsis strace"
 
 need_packages() {
     local set p missing=() list wine=0
