@@ -176,7 +176,7 @@ median() {
     awk -v c="$2" '{ print $c }' "$1" | sort -g |
         awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-echo "medians of $ROUNDS interleaved rounds, seconds of wall time (ratio: ours / NSIS zlib):"
+echo "medians of $ROUNDS interleaved rounds, seconds of wall time (the last column: the ratio of the medians):"
 printf '  %-34s %8s %10s %16s %16s\n' payload ours "NSIS zlib" "NSIS solid LZMA" "ours / NSIS zlib"
 for p in big small; do
     for m in fresh over; do
