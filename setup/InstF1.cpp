@@ -444,14 +444,6 @@ void TInstF1::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TInstF1::FormClose(TObject*, TCloseAction&) { ExcludedNames.reset(); }
 
-bool CanWriteToFolder(const AnsiString& folder) {
-    const AnsiString name = folder + WriteTestName;
-    try {
-        TFileStream file(name, fmCreate);
-        file.Close();
-    } catch (const std::exception&) {
-        return false;
-    }
-    DeleteFile(name);
-    return true;
-}
+// The test file never outlives the program, even one killed while it exists: nothing of a
+// run that has not started is left in the folder.
+bool CanWriteToFolder(const AnsiString& folder) { return ProbeCreateFile(folder + WriteTestName); }

@@ -40,6 +40,11 @@ bool DeleteFile(const AnsiString& path);
 // Windows programs start no thread: one after the other). Returns, in the order given, whether each is gone afterwards.
 // Nothing but these deletions happens meanwhile: the call returns when all are done.
 std::vector<bool> DeleteFiles(const std::vector<AnsiString>& paths);
+// Whether a file can be made at `path`: it is created (replacing a file of that name) and
+// removed again. A program killed meanwhile leaves nothing behind: on Windows the file goes
+// with its last handle (delete on close), on Linux it never has a name where the file system
+// allows (O_TMPFILE; elsewhere it is named for the moment between create and unlink).
+bool ProbeCreateFile(const AnsiString& path);
 // Copies a file with its time; with failIfExists an existing target is refused.
 bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists);
 // Moves (renames) a file or folder; never replaces an existing target. Across volumes a

@@ -9,12 +9,17 @@
 #include "tests/common/TestPaths.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 #include "platform/os/posix/Faults.h"
 
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -271,6 +276,73 @@ struct TOutside {
 };
 
 }  // namespace
+
+// The test of whether a folder takes files: it leaves nothing, replaces a file of its name but
+// never writes through a link of that name, and says no where no file can be made.
+TEST(FileSystem, ProbeFileIsMadeAndLeavesNothing) {
+    TScratchDir dir;
+    TOutside outside(dir);
+    const AnsiString folder = dir / "target", probe = folder + "\\probe.tmp";
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool made;
+        std::vector<AnsiString> left;  // what the folder holds afterwards
+    } const cases[] = {
+        {"empty folder", [] {}, true, {}},
+        {"a file of that name", [&] { WriteFileBytes(probe, "left by another"); }, true, {}},
+        {"a read-only file of that name",
+         [&] {
+             WriteFileBytes(probe, "kept");
+             FileSetAttr(probe, FileGetAttr(probe) | faReadOnly);
+         },
+         false, {"probe.tmp"}},
+        {"a folder of that name", [&] { ForceDirectories(probe); }, false, {"probe.tmp"}},
+#ifndef _WIN32
+        {"a link to a file outside", [&] { MakeFileLink(probe, outside.Folder + "\\precious.txt"); }, true, {}},
+        {"a link to nowhere", [&] { MakeFileLink(probe, outside.Folder + "\\new.txt"); }, true, {}},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForceDirectories(folder);
+        c.before();
+        EXPECT_EQ(ProbeCreateFile(probe), c.made);
+        std::vector<AnsiString> left;
+        for (const TSearchRec& e : FindFiles(folder + "\\*")) left.push_back(e.Name);
+        EXPECT_EQ(left, c.left);
+        if (FileExists(probe)) {
+            EXPECT_EQ(ReadFileBytes(probe), "kept");
+        }
+        outside.ExpectUntouched();
+        EXPECT_FALSE(PathExists(outside.Folder + "\\new.txt"));
+        if (FileExists(probe)) FileSetAttr(probe, FileGetAttr(probe) & ~faReadOnly);
+        RemoveTree(folder);
+    }
+    EXPECT_FALSE(ProbeCreateFile(dir / "no such folder\\probe.tmp"));
+}
+
+#ifndef _WIN32
+// Killed while it probes, a program leaves no file: the probe never has a name where the file
+// system can make unnamed files.
+TEST(FileSystem, ProbeFileDoesNotOutliveAKilledProgram) {
+    TScratchDir dir;
+    const int fd = ::open(HostPath(dir.Path()).c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) GTEST_SKIP() << "the scratch folder's file system makes no unnamed files: " << std::strerror(errno);
+    ::close(fd);
+    for (int round = 0; round < 20; ++round) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (;;) ProbeCreateFile(dir / "probe.tmp");
+        }
+        ::usleep(2000 + round * 500);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_TRUE(FindFiles(dir / "*").empty()) << "round " << round;
+    }
+}
+#endif
 
 TEST(FileSystem, LinksAreSeenAsLinks) {
     TScratchDir dir;

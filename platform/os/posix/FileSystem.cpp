@@ -213,6 +213,45 @@ bool DeleteFile(const AnsiString& path) {
     return true;
 }
 
+bool ProbeCreateFile(const AnsiString& path) {
+    std::string host;
+    if (!Host(path, host) || Injected(TFaultOp::Create, path)) return false;
+    struct stat st;
+    if (::lstat(host.c_str(), &st) == 0) {
+        // Something of that name already: a folder or a read-only file cannot be replaced (as
+        // on Windows); a file or a link is, by removing it.
+        if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(st))) {
+            SetError(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+            return false;
+        }
+        if (::unlink(host.c_str()) != 0) {
+            SetError(errno);
+            return false;
+        }
+    }
+    const size_t slash = host.rfind('/');
+    const std::string folder = slash == 0 ? "/" : host.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // File systems without unnamed files say so in one of these ways; any other reason is the
+    // answer.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        SetError(errno);
+        return false;
+    }
+    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SetError(errno);
+        return false;
+    }
+    ::unlink(host.c_str());
+    ::close(fd);
+    return true;
+}
+
 // How many deletions of DeleteFiles wait for the disk at once.
 constexpr size_t kDeletionsAtOnce = 4;
 // Fewer files than this per worker are deleted by the calling thread alone.

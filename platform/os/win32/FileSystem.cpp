@@ -105,6 +105,28 @@ bool RemoveDir(const AnsiString& path) { return RemoveDirectoryW(WidePath(path).
 
 bool DeleteFile(const AnsiString& path) { return DeleteFileW(WidePath(path).c_str()) ? true : Fail(); }
 
+bool ProbeCreateFile(const AnsiString& path) {
+    const std::wstring wide = WidePath(path);
+    // A link to a file of that name is removed as a link: opened, its target would be emptied
+    // and deleted. A folder or a folder link is not replaced (the create fails) and never
+    // removed: Wine removes what such a link points to.
+    // A read-only file is refused, as creating it anew is (Wine would delete it on close).
+    const DWORD a = GetFileAttributesW(wide.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+            if (!DeleteFileW(wide.c_str())) return Fail();
+        } else if (a & FILE_ATTRIBUTE_READONLY) {
+            return Fail(ERROR_ACCESS_DENIED);
+        }
+    }
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Fail();
+    CloseHandle(file);
+    return true;
+}
+
 // One after the other: the Windows programs start no thread (their build's
 // -fno-threadsafe-statics relies on it).
 std::vector<bool> DeleteFiles(const std::vector<AnsiString>& paths) {
