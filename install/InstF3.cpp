@@ -247,7 +247,7 @@ void TInstF3::UnZipper1StartUnZip(TUnZipper*, int FileIndex, const AnsiString& F
     const AnsiString E = UnZipper1->FullName(FileIndex);
     AnsiString T;
     if (!IsSafeEntryPath(E) || IsExcludedFolder(FolderPart(E)) || IsSystemEntry(E) || !TargetFor(E, T) ||
-        ThroughLink(p.InstallDir, T) || InRunFolder(T) || DirectoryExists(T))
+        ThroughLink(p.InstallDir, T) || InRunFolder(T) || PathKind(T) == pkNothing || DirectoryExists(T))
         return;
     const TZipHeaderInfo& entry = UnZipper1->Entry(FileIndex);
     const bool readOnly = UnZipper1->RetainAttributes && (entry.ExternalAttr & faReadOnly);
@@ -413,7 +413,11 @@ void TInstF3::PlaceFile(const AnsiString& E) {
     const bool keep = IsKeepFile(E);
     // Never into another folder through a link on the way, never into the run's own folders,
     // never over a folder.
-    if (ThroughLink(system ? p.SystemDir : p.InstallDir, T) || InRunFolder(T) || DirectoryExists(T)) {
+    const bool blocked = ThroughLink(system ? p.SystemDir : p.InstallDir, T) || InRunFolder(T);
+    // One look at the name first: where nothing is there (a fresh installation, a new file),
+    // it answers the looks below, each of which would ask the system again.
+    const bool there = !blocked && PathKind(T) != pkNothing;
+    if (blocked || (there && DirectoryExists(T))) {
         ReportFailure(keep ? FailedCreates : FailedUpdates, T);
         LogLine({"Не установлен (на пути ссылка, каталог программы установки или каталог с тем же именем): ", T});
         DeleteFile(S);
@@ -428,10 +432,10 @@ void TInstF3::PlaceFile(const AnsiString& E) {
         if (!known && p.CreateDirs.Count < p.CreateDirs.Capacity) p.CreateDirs.Add(upper);
     }
 
-    if (keep && PathExists(T)) {
+    if (keep && there && PathExists(T)) {
         DeleteFile(S);
         LogLine({"Оставлен прежний (не заменяется): ", T});
-    } else if (SameFileAs(S, T)) {
+    } else if (there && SameFileAs(S, T)) {
         // The file is there already, as the package has it (a repeated installation, a file
         // the upgrade did not change): nothing is replaced, and there is nothing to undo.
         DeleteFile(S);
@@ -440,7 +444,7 @@ void TInstF3::PlaceFile(const AnsiString& E) {
         // The old file moves into the backup folder and the new one into its place: two
         // renames, each recorded in the journal before it is made.
         FJournal->Prepare(T);
-        const bool existed = PathExists(T);
+        const bool existed = there && PathExists(T);
         const bool ok = !existed || MoveAsideWithRetry(T);
         if (!ok || !MoveFile(S, T)) {
             const TFileErrorKind kind = ok ? LastErrorKind() : ekOther;

@@ -136,3 +136,12 @@ void TLFNFileStream::Close() {
     if (!flushed)
         throw EWriteError("Cannot write file \"" + FFileStream->FileName() + "\". " + LastErrorMessage());
 }
+
+void TLFNFileStream::Close(int32_t dosDateTime) {
+    const bool flushed = (State() != Writing || Flush()) && !FlushFailed();
+    const bool dated = flushed && FFileStream->SetDate(dosDateTime);
+    FFileStream->Close();
+    if (!flushed)
+        throw EWriteError("Cannot write file \"" + FFileStream->FileName() + "\". " + LastErrorMessage());
+    if (!dated) FileSetDate(FFileStream->FileName(), dosDateTime);
+}

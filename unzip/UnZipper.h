@@ -64,6 +64,10 @@ public:
     static constexpr int Version = 217;
     static constexpr uint32_t RebuildScanStart = 14000;      // a self-extractor's program ends before this
     static constexpr uint32_t RebuildMessageInterval = 10240;
+    // During extraction the host's messages are processed at most this often (in ms) rather
+    // than at every input buffer: a window stays answerable, and small files do not each pay
+    // a round to the window system (under Wine, a call to its server).
+    static constexpr uint32_t ExtractMessageIntervalMs = 20;
 
     TUnZipper();
     ~TUnZipper() override;
@@ -227,6 +231,8 @@ private:
     // While UnZip runs, the archive stays open and its directory in place, whatever a
     // handler reads (a comment read would otherwise close the stream the entries come from).
     bool FExtracting = false;
+    // When the host's messages were last processed during extraction (TickCountMilliseconds).
+    uint32_t FMessagesAt = 0;
     // The name of the set's last volume (the name its directory was read from): with the
     // numbered naming the last volume is not numbered.
     AnsiString FSetName;

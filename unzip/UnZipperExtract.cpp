@@ -3,6 +3,7 @@
 // asks of it: the archive's data across the volumes of a set, the refill of the input buffer
 // (decryption, the premature end) and the accounting of output (CRC-32, progress events).
 #include "platform/os/FileSystem.h"
+#include "platform/os/Process.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "unzip/BufferStream.h"
@@ -49,6 +50,7 @@ void TUnZipper::RunExtraction(TExtractContext& ctx) {
     if (!FDestDir.empty() && !DirectoryExists(FDestDir)) ForceDirectories(FDestDir);
     FTotalBytes = 0;
     FBytesDone = 0;
+    FMessagesAt = TickCountMilliseconds() - ExtractMessageIntervalMs;  // the first buffer processes them
 
     const int count = Count();
     ctx.ExtractedCount = count;
@@ -114,7 +116,13 @@ void TUnZipper::SkipArchive(TExtractContext& ctx, int64_t n) {
 }
 
 void TUnZipper::FillInput(TExtractContext& ctx) {
-    if (DoProcessMessages) ProcessMessages();
+    if (DoProcessMessages) {
+        const uint32_t now = TickCountMilliseconds();
+        if (now - FMessagesAt >= ExtractMessageIntervalMs) {
+            FMessagesAt = now;
+            ProcessMessages();
+        }
+    }
     const int32_t n = std::min<int32_t>(FWorking.Entry.PackedSize, static_cast<int32_t>(IoBufferSize));
     if (n <= 0) throw EFatalUnzipError("Premature end of file reached");
     FWorking.Entry.PackedSize -= n;

@@ -39,6 +39,10 @@ public:
     void FlushToDisk();
     // The platform's handle (a file descriptor on Linux, a HANDLE on Windows).
     intptr_t Handle() const { return FHandle; }
+    // Sets the last-write time of the open file from a DOS date-time (local time), as
+    // FileSetDate does by its name, without opening it again; nothing may be written after
+    // it. True on success.
+    bool SetDate(int32_t dosDateTime);
     // Last-write time of the open file, local time, full resolution.
     TDateTime LastWriteTime() const;
     const AnsiString& FileName() const { return FFileName; }

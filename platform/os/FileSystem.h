@@ -24,6 +24,13 @@ bool DirectoryExists(const AnsiString& path);
 // Something is at this name: a file, a folder, or a link (also one that points nowhere).
 bool PathExists(const AnsiString& path);
 
+// What is at a name, from one look that does not follow a link: where the name is missing,
+// callers skip the further looks that would each ask the system again (under Wine a missing
+// name costs a search of its whole folder). pkUnknown when the system cannot tell (a folder
+// on the way that cannot be read): callers then look as they would without it.
+enum TPathKind { pkNothing, pkFile, pkFolder, pkLink, pkUnknown };
+TPathKind PathKind(const AnsiString& path);
+
 // Attributes, or -1 when the path does not exist. On Linux, faReadOnly stands for a file
 // without its owner's write permission, faDirectory for a folder, faArchive for a file.
 int FileGetAttr(const AnsiString& path);

@@ -265,6 +265,11 @@ TDateTime TFileStream::LastWriteTime() const {
     return file == State().Files.end() ? 0 : file->second.Written;
 }
 
+bool TFileStream::SetDate(int32_t dosDateTime) {
+    const auto open = State().Open.find(FHandle);
+    return open != State().Open.end() && FileSetDate(open->second.Key, dosDateTime);
+}
+
 // ---- Files and folders ----------------------------------------------------------------------
 
 bool FileExists(const AnsiString& path) {

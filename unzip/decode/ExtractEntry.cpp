@@ -36,6 +36,11 @@ struct TOutFileGuard {
         Ctx.OutFile = nullptr;
         file->Close();
     }
+    void Close(int32_t dosDateTime) {
+        std::unique_ptr<TLFNFileStream> file = std::move(File);
+        Ctx.OutFile = nullptr;
+        file->Close(dosDateTime);
+    }
 };
 
 void DeleteBadFile(const AnsiString& path) {
@@ -248,9 +253,10 @@ private:
         } catch (const EBiggerThanUncompressed&) {
             // The output stops at the entry's size; the verdict tells the rest.
         }
-        out.Close();
-        FileSetDate(OutPath, static_cast<int32_t>(Work.DosDateTime));
-        if (Zip.RetainAttributes) FileSetAttr(OutPath, static_cast<int>(Work.ExternalAttr));
+        out.Close(static_cast<int32_t>(Work.DosDateTime));
+        // A file made anew has the archive attribute alone: where the entry asks for just
+        // that, there is nothing to set (and the file is not opened once more for it).
+        if (Zip.RetainAttributes && Work.ExternalAttr != static_cast<uint32_t>(faArchive)) FileSetAttr(OutPath, static_cast<int>(Work.ExternalAttr));
         return true;
     }
 

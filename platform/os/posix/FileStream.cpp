@@ -132,6 +132,20 @@ int64_t TFileStream::Seek(int64_t offset, int origin) {
     return result;
 }
 
+bool TFileStream::SetDate(int32_t dosDateTime) {
+    if (const int injected = Faults::FailsWith(TFaultOp::SetDate, FFileName)) {
+        PosixFiles::SetError(injected);
+        return false;
+    }
+    timespec times[2];
+    if (FHandle < 0 || !PosixFiles::DosToFileTimes(dosDateTime, times)) return false;
+    if (::futimens(static_cast<int>(FHandle), times) != 0) {
+        PosixFiles::SetError(errno);
+        return false;
+    }
+    return true;
+}
+
 TDateTime TFileStream::LastWriteTime() const {
     struct stat st;
     if (FHandle < 0 || ::fstat(static_cast<int>(FHandle), &st) != 0) return 0;

@@ -125,6 +125,17 @@ bool PathExists(const AnsiString& path) {
     return true;
 }
 
+TPathKind PathKind(const AnsiString& path) {
+    std::string host;
+    struct stat st;
+    if (!Host(path, host)) return pkUnknown;
+    if (::lstat(host.c_str(), &st) != 0) {
+        SetError(errno);
+        return errno == ENOENT ? pkNothing : pkUnknown;
+    }
+    return S_ISLNK(st.st_mode) ? pkLink : S_ISDIR(st.st_mode) ? pkFolder : pkFile;
+}
+
 int FileGetAttr(const AnsiString& path) {
     std::string host;
     struct stat st;
@@ -516,9 +527,7 @@ int32_t FileAge(const AnsiString& path) {
     return PosixFiles::TimespecToDos(st.st_mtim);
 }
 
-bool FileSetDate(const AnsiString& path, int32_t dosDateTime) {
-    std::string host;
-    if (!Host(path, host) || Injected(TFaultOp::SetDate, path)) return false;
+bool PosixFiles::DosToFileTimes(int32_t dosDateTime, timespec times[2]) {
     const TDateParts p = DosDateTimeToParts(dosDateTime);
     tm local{};
     local.tm_year = p.Year - 1900;
@@ -533,11 +542,18 @@ bool FileSetDate(const AnsiString& path, int32_t dosDateTime) {
         SetError(EINVAL);
         return false;
     }
-    timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = t;
     times[1].tv_nsec = 0;
+    return true;
+}
+
+bool FileSetDate(const AnsiString& path, int32_t dosDateTime) {
+    std::string host;
+    timespec times[2];
+    if (!Host(path, host) || Injected(TFaultOp::SetDate, path) || !PosixFiles::DosToFileTimes(dosDateTime, times))
+        return false;
     if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) {
         SetError(errno);
         return false;

@@ -17,5 +17,8 @@ int LastError();
 
 TDateTime TimespecToDateTime(const timespec& ts);
 int32_t TimespecToDos(const timespec& ts);
+// The last-write time for utimensat/futimens from a DOS date-time (local time), the access
+// time left as it is; false (EINVAL recorded) for a date that is no date.
+bool DosToFileTimes(int32_t dosDateTime, timespec times[2]);
 
 }  // namespace PosixFiles

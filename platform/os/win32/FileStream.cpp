@@ -23,22 +23,20 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
         else if ((mode & 0xF0) == fmShareExclusive) share = 0;
     }
     const std::wstring wide = WinText::WidePath(fileName);
-    if (create) {
+    // One look at the name serves both checks (a missing name costs Wine a search of its folder).
+    DWORD a = access & GENERIC_WRITE ? GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (create && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT)) {
         // A reparse point where the file is to be made (a symbolic link, a junction) is
         // replaced, never written through: what it points at stays as it is.
-        const DWORD a = GetFileAttributesW(wide.c_str());
-        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) &&
-            !((a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())))
+        if (!((a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())))
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + WinText::ErrorText(GetLastError()));
+        a = INVALID_FILE_ATTRIBUTES;
     }
-    if (access & GENERIC_WRITE) {
-        // Windows refuses to write to a read-only file; Wine running as root would not.
-        const DWORD a = GetFileAttributesW(wide.c_str());
-        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-            const AnsiString reason = WinText::ErrorText(ERROR_ACCESS_DENIED);
-            if (create) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
-            throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
-        }
+    // Windows refuses to write to a read-only file; Wine running as root would not.
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY)) {
+        const AnsiString reason = WinText::ErrorText(ERROR_ACCESS_DENIED);
+        if (create) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
     }
     HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -58,6 +56,13 @@ void TFileStream::Close() {
     HANDLE h = reinterpret_cast<HANDLE>(FHandle);
     FHandle = -1;
     if (!CloseHandle(h)) throw EWriteError("Cannot close file \"" + FFileName + "\". " + WinText::ErrorText(GetLastError()));
+}
+
+bool TFileStream::SetDate(int32_t dosDateTime) {
+    FILETIME local, utc;
+    const auto v = static_cast<uint32_t>(dosDateTime);
+    return FHandle != -1 && DosDateTimeToFileTime(static_cast<WORD>(v >> 16), static_cast<WORD>(v & 0xFFFF), &local) &&
+           LocalFileTimeToFileTime(&local, &utc) && SetFileTime(reinterpret_cast<HANDLE>(FHandle), nullptr, nullptr, &utc);
 }
 
 void TFileStream::FlushToDisk() {

@@ -430,6 +430,17 @@ bool DiskFreeSpace(const AnsiString& path, int64_t& freeBytes) {
     return true;
 }
 
+TPathKind PathKind(const AnsiString& path) {
+    if (path.empty()) return pkUnknown;
+    const DWORD a = GetFileAttributesW(WidePath(path).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        Fail(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? pkNothing : pkUnknown;
+    }
+    return (a & FILE_ATTRIBUTE_REPARSE_POINT) ? pkLink : (a & FILE_ATTRIBUTE_DIRECTORY) ? pkFolder : pkFile;
+}
+
 bool IsLink(const AnsiString& path) {
     const DWORD a = Attributes(path);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -4,3 +4,5 @@
 #include "platform/os/win32/WinApi.h"
 
 void SleepMilliseconds(unsigned milliseconds) { ::Sleep(milliseconds); }
+
+uint32_t TickCountMilliseconds() { return ::GetTickCount(); }
