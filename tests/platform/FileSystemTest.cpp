@@ -349,16 +349,20 @@ TEST(FileSystem, LinksAreSeenAsLinks) {
     TOutside outside(dir);
     WriteFileBytes(dir / "file", "f");
     ASSERT_TRUE(MakeFolderLink(dir / "folderlink", outside.Folder));
+    ForceDirectories(dir / "folder");
     struct Case {
         const char* name;
         bool link, exists, file, folder;
+        TPathKind kind;
     } cases[] = {
-        {"file", false, true, true, false},
-        {"folderlink", true, true, false, true},
-        {"missing", false, false, false, false},
+        {"file", false, true, true, false, pkFile},
+        {"folder", false, true, false, true, pkFolder},
+        {"folderlink", true, true, false, true, pkLink},
+        {"missing", false, false, false, false, pkNothing},
+        {"missing\\below", false, false, false, false, pkNothing},
 #ifndef _WIN32
-        {"filelink", true, true, true, false},
-        {"dangling", true, true, false, false},
+        {"filelink", true, true, true, false, pkLink},
+        {"dangling", true, true, false, false, pkLink},
 #endif
     };
 #ifndef _WIN32
@@ -371,6 +375,7 @@ TEST(FileSystem, LinksAreSeenAsLinks) {
         EXPECT_EQ(PathExists(dir / c.name), c.exists);
         EXPECT_EQ(FileExists(dir / c.name), c.file);
         EXPECT_EQ(DirectoryExists(dir / c.name), c.folder);
+        EXPECT_EQ(PathKind(dir / c.name), c.kind);
     }
     DropFolderLink(dir / "folderlink");
 }
