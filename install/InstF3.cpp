@@ -247,7 +247,7 @@ void TInstF3::UnZipper1StartUnZip(TUnZipper*, int FileIndex, const AnsiString& F
     const AnsiString E = UnZipper1->FullName(FileIndex);
     AnsiString T;
     if (!IsSafeEntryPath(E) || IsExcludedFolder(FolderPart(E)) || IsSystemEntry(E) || !TargetFor(E, T) ||
-        ThroughLink(p.InstallDir, T) || InRunFolder(T) || PathKind(T) == pkNothing || DirectoryExists(T))
+        ThroughLink(p.InstallDir, T) || InRunFolder(T) || !MayBeThere(T) || DirectoryExists(T))
         return;
     const TZipHeaderInfo& entry = UnZipper1->Entry(FileIndex);
     const bool readOnly = UnZipper1->RetainAttributes && (entry.ExternalAttr & faReadOnly);
@@ -319,6 +319,14 @@ bool TInstF3::ThroughLink(const AnsiString& root, const AnsiString& target) {
     return false;
 }
 
+bool TInstF3::MayBeThere(const AnsiString& target) {
+    const AnsiString folder = FolderPart(target);
+    const AnsiString key = AnsiUpperCase(folder);
+    if (FListedFolders.Add(key, 0))
+        for (const TSearchRec& e : FindFiles(folder + "\\*")) FListedNames.Add(key + "\\" + AnsiUpperCase(e.Name), 0);
+    return FListedNames.Contains(AnsiUpperCase(target));
+}
+
 bool TInstF3::InRunFolder(const AnsiString& path) const {
     for (const AnsiString& folder : {FStaging, FJournal->BackupFolder()})
         if (AnsiSameText(path, folder) || AnsiUpperCase(path).starts_with(AnsiUpperCase(folder + "\\"))) return true;
@@ -331,11 +339,15 @@ void TInstF3::JournalVolume() {
     for (int i = 0; i < UnZipper1->Count(); ++i) entries.push_back(UnZipper1->FullName(i));
     // The setup program's copy comes last, from the staging folder, like an entry.
     if (p.CurrentVolume == p.VolumeCount && !p.SelfCopyName.empty()) entries.push_back(p.SelfCopyName);
+    // Folders found missing in this pass stay missing through it (it makes none): the files
+    // in them are not there either, and neither is asked about again.
+    TStringIndex missing;
     for (const AnsiString& E : entries) {
         AnsiString T;
         if (E.empty() || E.back() == '\\' || !TargetFor(E, T)) continue;
-        FJournal->NoteFolder(FolderPart(T));
-        FJournal->NoteFile(T);
+        const AnsiString F = FolderPart(T);
+        const bool folderMissing = missing.Contains(F) || (FJournal->NoteFolder(F) && missing.Add(F, 0));
+        FJournal->NoteFile(T, folderMissing);
     }
     FJournal->Force();
 }

@@ -112,6 +112,10 @@ private:
     // A folder between `root` and the file `target` (the root itself not counted) is a link:
     // the file would land in another folder than the one it names.
     bool ThroughLink(const AnsiString& root, const AnsiString& target);
+    // Whether a file may be at `target` already: the listing of its folder, read once per
+    // folder, has its name. A listing that has gone stale only makes the run do more (a name
+    // it lacks is extracted and placed as new, and the placement looks at the name itself).
+    bool MayBeThere(const AnsiString& target);
     // The path is the run's staging or backup folder, or inside one.
     bool InRunFolder(const AnsiString& path) const;
     // Tells the journal about every file of the volume being read, before its first one is
@@ -131,6 +135,7 @@ private:
     std::unique_ptr<TRunJournal> FJournal;
     int FJournaledVolume = 0;
     TStringIndex FLinkFree;  // folders seen to be no link
+    TStringIndex FListedFolders, FListedNames;  // for MayBeThere, in upper case
 };
 
 extern TInstF3* InstF3;

@@ -185,9 +185,10 @@ void TRunJournal::Force() {
     FUnforced = false;
 }
 
-void TRunJournal::NoteFolder(const AnsiString& folder) {
+bool TRunJournal::NoteFolder(const AnsiString& folder) {
     std::vector<AnsiString> missing;
-    for (AnsiString f = ExcludeTrailingBackslash(folder); !f.empty() && !PathExists(f); f = FolderPart(f)) {
+    const AnsiString start = ExcludeTrailingBackslash(folder);
+    for (AnsiString f = start; !f.empty() && !PathExists(f); f = FolderPart(f)) {
         if (f == FolderPart(f)) break;
         missing.push_back(f);
     }
@@ -200,6 +201,7 @@ void TRunJournal::NoteFolder(const AnsiString& folder) {
         Append(record);
         FRecords.push_back(std::move(record));
     }
+    return !missing.empty() && missing.front() == start;
 }
 
 TRunJournal::TRecord& TRunJournal::AddFile(const AnsiString& target, bool existed) {
@@ -226,8 +228,8 @@ bool TRunJournal::Fits(const TRecord* latest, bool present) const {
     return present ? latest->Existed && !latest->Used : latest->Used || !latest->Existed;
 }
 
-void TRunJournal::NoteFile(const AnsiString& target) {
-    const bool present = PathExists(target);
+void TRunJournal::NoteFile(const AnsiString& target, bool folderMissing) {
+    const bool present = !folderMissing && PathExists(target);
     if (!Fits(Latest(target), present)) AddFile(target, present);
 }
 

@@ -82,10 +82,12 @@ public:
 
     // ---- Records, gathered and then forced together ---------------------------------------
     // The folders among `folder` and its parents that are not there now (deepest first in
-    // the journal's order of undoing).
-    void NoteFolder(const AnsiString& folder);
-    // A file the run may put at `target`, with what is there now.
-    void NoteFile(const AnsiString& target);
+    // the journal's order of undoing). True when `folder` itself is not there now.
+    bool NoteFolder(const AnsiString& folder);
+    // A file the run may put at `target`, with what is there now; `folderMissing`: its
+    // folder is known not to be there (NoteFolder said so, and nothing was made since), so
+    // nothing is at `target` either and the system is not asked.
+    void NoteFile(const AnsiString& target, bool folderMissing = false);
     // A registry key whose default value the run may set, as it is now.
     void NoteKey(TRegistryRoot root, const AnsiString& key);
     // Makes every record so far durable. Raises EWriteError when the journal cannot be
