@@ -83,7 +83,9 @@ TEST_F(JournalTest, UndoPutsReplacedFilesBackWithTimeAndAttributesAndRemovesWhat
 
     auto journal = Begin();
     EXPECT_TRUE(FileExists(Record())) << "the next start must find the journal before the first step";
-    journal->NoteFolder(Target("new\\deep"));
+    EXPECT_TRUE(journal->NoteFolder(Target("new\\deep"))) << "a folder that is not there";
+    EXPECT_FALSE(journal->NoteFolder(Target("sub"))) << "a folder that is there";
+    journal->NoteFile(Target("new\\deep\\made.txt"), true);
     journal->Force();
     ForceDirectories(Target("new\\deep"));
     Place(*journal, Target("a.txt"), "new a");
