@@ -455,7 +455,7 @@ void TInstF3::PlaceFile(const AnsiString& E) {
     } else {
         // The old file moves into the backup folder and the new one into its place: two
         // renames, each recorded in the journal before it is made.
-        FJournal->Prepare(T);
+        FJournal->Prepare(T, !there);
         const bool existed = there && PathExists(T);
         const bool ok = !existed || MoveAsideWithRetry(T);
         if (!ok || !MoveFile(S, T)) {

@@ -228,8 +228,8 @@ bool TRunJournal::Fits(const TRecord* latest, bool present) const {
     return present ? latest->Existed && !latest->Used : latest->Used || !latest->Existed;
 }
 
-void TRunJournal::NoteFile(const AnsiString& target, bool folderMissing) {
-    const bool present = !folderMissing && PathExists(target);
+void TRunJournal::NoteFile(const AnsiString& target, bool absent) {
+    const bool present = !absent && PathExists(target);
     if (!Fits(Latest(target), present)) AddFile(target, present);
 }
 
@@ -253,8 +253,8 @@ void TRunJournal::NoteKey(TRegistryRoot root, const AnsiString& key) {
     FRecords.push_back(std::move(record));
 }
 
-void TRunJournal::Prepare(const AnsiString& target) {
-    NoteFile(target);
+void TRunJournal::Prepare(const AnsiString& target, bool absent) {
+    NoteFile(target, absent);
     Force();
 }
 

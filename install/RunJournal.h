@@ -84,10 +84,10 @@ public:
     // The folders among `folder` and its parents that are not there now (deepest first in
     // the journal's order of undoing). True when `folder` itself is not there now.
     bool NoteFolder(const AnsiString& folder);
-    // A file the run may put at `target`, with what is there now; `folderMissing`: its
-    // folder is known not to be there (NoteFolder said so, and nothing was made since), so
-    // nothing is at `target` either and the system is not asked.
-    void NoteFile(const AnsiString& target, bool folderMissing = false);
+    // A file the run may put at `target`, with what is there now; `absent`: nothing is
+    // known to be there (its folder is missing, as NoteFolder said with nothing made since,
+    // or the caller has just looked), and the system is not asked.
+    void NoteFile(const AnsiString& target, bool absent = false);
     // A registry key whose default value the run may set, as it is now.
     void NoteKey(TRegistryRoot root, const AnsiString& key);
     // Makes every record so far durable. Raises EWriteError when the journal cannot be
@@ -96,8 +96,9 @@ public:
 
     // ---- The steps of placing a file -------------------------------------------------------
     // Before the run puts a file at `target`: the journal knows what is there now and where
-    // it will be kept (a record is added and forced when none fits).
-    void Prepare(const AnsiString& target);
+    // it will be kept (a record is added and forced when none fits). `absent`: the caller
+    // has just found nothing there (the system is not asked again).
+    void Prepare(const AnsiString& target, bool absent = false);
     // Moves what is at `target` into its backup (after Prepare). False when it cannot (held
     // by another program, or a full disk: LastFailure says which); `target` is then as it was.
     bool MoveAside(const AnsiString& target);
