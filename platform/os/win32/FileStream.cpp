@@ -23,7 +23,18 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
         else if ((mode & 0xF0) == fmShareExclusive) share = 0;
     }
     const std::wstring wide = WinText::WidePath(fileName);
-    // One look at the name serves both checks (a missing name costs Wine a search of its folder).
+    if (create) {
+        // Most files are made where nothing is yet: then a create that never opens what is
+        // there (not a file, not a link) needs none of the checks below, which would each
+        // look at the name once more (under Wine a search of the folder for a missing name).
+        HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            FHandle = reinterpret_cast<intptr_t>(h);
+            return;
+        }
+        // Something is there, or the create fails for another reason: the way below says which.
+    }
+    // One look at the name serves both checks.
     DWORD a = access & GENERIC_WRITE ? GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
     if (create && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT)) {
         // A reparse point where the file is to be made (a symbolic link, a junction) is
