@@ -92,5 +92,6 @@ inline void PutByte(TExtractContext& ctx, uint8_t b) {
     if (++ctx.OutCount == IoBufferSize) FlushOutput(ctx);
 }
 
-// Copies the first n bytes of a decoder's window into OutBuf, flushing whenever it is full.
+// Hands the first n bytes of a decoder's window on as if copied into OutBuf, flushing whenever
+// it is full; whole pieces go to the file straight from the window.
 void FlushWindow(TExtractContext& ctx, const uint8_t* window, uint32_t n);

@@ -23,22 +23,39 @@ TExtractBuffers::~TExtractBuffers() {
     FCtx.InCount = FCtx.OutCount = 0;
 }
 
+namespace {
+
+// One piece to the output file: the size guard, the write, the CRC and the progress events.
+void WritePiece(TExtractContext& ctx, const uint8_t* data, uint16_t count) {
+    if (static_cast<int64_t>(ctx.EntryWritten) + count > static_cast<int64_t>(ctx.UncompressedSize))
+        throw EBiggerThanUncompressed("File is larger than uncompressed size!");
+    const int32_t written = ctx.OutFile->Write(data, count);
+    // A full disk or a quota: the bytes on disk would differ from those the CRC covers.
+    if (written != count || ctx.OutFile->FlushFailed())
+        throw EWriteError("Cannot write file \"" + ctx.OutName + "\". " + LastErrorMessage());
+    ctx.EntryWritten += count;
+    ctx.Host->OutputWritten(ctx, data, count);
+}
+
+}  // namespace
+
 void FlushOutput(TExtractContext& ctx) {
     if (ctx.OutCount == 0) return;
-    if (static_cast<int64_t>(ctx.EntryWritten) + ctx.OutCount > static_cast<int64_t>(ctx.UncompressedSize))
-        throw EBiggerThanUncompressed("File is larger than uncompressed size!");
-    const int32_t written = ctx.OutFile->Write(ctx.OutBuf, ctx.OutCount);
-    // A full disk or a quota: the bytes on disk would differ from those the CRC covers.
-    if (written != ctx.OutCount || ctx.OutFile->FlushFailed())
-        throw EWriteError("Cannot write file \"" + ctx.OutName + "\". " + LastErrorMessage());
-    ctx.EntryWritten += ctx.OutCount;
-    ctx.Host->OutputWritten(ctx, ctx.OutBuf, ctx.OutCount);
+    WritePiece(ctx, ctx.OutBuf, ctx.OutCount);
     ctx.OutCount = 0;
     ctx.OutPos = ctx.OutBuf;
 }
 
 void FlushWindow(TExtractContext& ctx, const uint8_t* window, uint32_t n) {
     while (n > 0) {
+        if (ctx.OutCount == 0 && n >= IoBufferSize) {
+            // A whole piece goes from the window to the file as it would from OutBuf (the
+            // same writes, sizes and events), without the copy.
+            WritePiece(ctx, window, IoBufferSize);
+            window += IoBufferSize;
+            n -= IoBufferSize;
+            continue;
+        }
         const uint32_t piece = std::min<uint32_t>(n, IoBufferSize - ctx.OutCount);
         std::memcpy(ctx.OutPos, window, piece);
         ctx.OutPos += piece;
