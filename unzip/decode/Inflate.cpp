@@ -11,6 +11,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__i386__) || defined(__x86_64__)
 // The fast loop is also compiled for BMI2 (shifts by a register without CL, masks of n bits
 // in one instruction) and runs in that form after cpuid has said the processor has it.
@@ -168,6 +172,29 @@ INFLATE_INLINE void CopyApart(uint8_t* dst, const uint8_t* src, uint32_t length)
         dst[2] = src[2];
     }
 }
+
+#if defined(__SSE2__)
+// A match of at most 16 bytes whose source is read whole before the destination is written
+// (it ends before the destination, or lies ahead of it): 16 bytes of each loaded, the match's
+// bytes taken from the source and the rest put back as they were, without a branch on the
+// length. The loop leaves a match at least one byte of the window after it, so the 16 bytes
+// of a destination reach at most 12 bytes beyond the window, into the rest of WorkArea.
+constexpr bool MaskedCopies = true;
+constexpr uint32_t MaskedReach = 16;
+INFLATE_INLINE void CopyMasked(uint8_t* dst, const uint8_t* src, uint32_t length) {
+    static const uint8_t Select[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i take = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Select + 16 - length));
+    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(take, from), _mm_andnot_si128(take, kept)));
+}
+static_assert(InflateWindowSize - (3 + 1) + MaskedReach <= WorkAreaSize, "a masked copy stays in WorkArea");
+#else
+constexpr bool MaskedCopies = false;
+constexpr uint32_t MaskedReach = 16;
+INFLATE_INLINE void CopyMasked(uint8_t*, const uint8_t*, uint32_t) {}
+#endif
 
 // A match whose source lies ahead of the destination (or on it): each piece is read before
 // the copy writes over it.
@@ -719,7 +746,11 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
         out += length;
         const auto wp = static_cast<uint32_t>(dst - window);
         if (distance <= wp) {
-            if (length <= 16 && distance >= 8) {
+            // (The destination's 16 bytes end at most 13 beyond the window: the match leaves
+            // at least LiteralRun bytes of it.)
+            if (MaskedCopies && length <= MaskedReach && length <= distance) {
+                CopyMasked(dst, dst - distance, length);
+            } else if (length <= 16 && distance >= 8) {
                 CopyApart(dst, dst - distance, length);
             } else {
                 CopyBehind(dst, length, distance);
@@ -729,7 +760,9 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
             // the destination; where it reaches the end of the window it goes on at its start.
             const uint32_t from = wp + InflateWindowSize - distance;
             const uint32_t first = std::min(length, InflateWindowSize - from);
-            if (first == length && length <= 16 && from - wp >= 8) {
+            if (MaskedCopies && length <= MaskedReach && from <= InflateWindowSize - MaskedReach) {
+                CopyMasked(dst, window + from, length);
+            } else if (first == length && length <= 16 && from - wp >= 8) {
                 CopyApart(dst, window + from, length);
             } else {
                 CopyAhead(dst, window + from, first);

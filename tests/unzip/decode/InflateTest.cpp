@@ -358,6 +358,39 @@ TEST(Inflate, EveryLengthAndDistance) {
     EXPECT_EQ(Decode(w.Data(), static_cast<int32_t>(expected.size()), host), expected);
 }
 
+// Short matches at every place of the window, up to its last bytes, each followed by a match
+// of the window's whole distance: that one copies the bytes just beyond the short match,
+// still those of the window's previous round, which a copy of the short match in whole
+// words must have left as they were.
+TEST(Inflate, ShortMatchesLeaveTheBytesAfterThemAsTheyWere) {
+    TDeflateWriter w;
+    w.Header(true, 1);
+    std::string expected;
+    uint32_t seed = 11;
+    auto literal = [&] {
+        seed = seed * 1103515245 + 12345;
+        const auto c = static_cast<unsigned char>(seed >> 24);
+        w.FixedSymbol(c);
+        expected += static_cast<char>(c);
+    };
+    auto match = [&](unsigned length, unsigned distance) {
+        w.FixedMatch(length, distance);
+        for (unsigned k = 0; k < length; ++k) expected += expected[expected.size() - distance];
+    };
+    for (int i = 0; i < 33000; ++i) literal();
+    for (unsigned shift = 0; shift < 24; ++shift) {
+        for (unsigned k = 0; k < shift; ++k) literal();
+        for (unsigned length = 3; length <= 17; ++length)
+            for (const unsigned distance : {1u, 2u, length - 1, length, 15u, 16u, 17u, 300u, 32752u, 32756u, 32765u, 32768u}) {
+                match(length, distance);
+                match(16, 32768);
+            }
+    }
+    w.FixedSymbol(256);
+    TMemoryExtract host;
+    EXPECT_EQ(Decode(w.Data(), static_cast<int32_t>(expected.size()), host), expected);
+}
+
 // Nothing compares a distance with what the entry has produced: it copies what the window
 // holds, here from the entry before.
 TEST(Inflate, ADistanceBeforeTheFirstByteCopiesTheWindow) {
