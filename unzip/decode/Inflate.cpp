@@ -11,9 +11,6 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #if defined(__i386__) || defined(__x86_64__)
 // The fast loop is also compiled for BMI2 (shifts by a register without CL, masks of n bits
@@ -173,28 +170,26 @@ INFLATE_INLINE void CopyApart(uint8_t* dst, const uint8_t* src, uint32_t length)
     }
 }
 
-#if defined(__SSE2__)
 // A match of at most 16 bytes whose source is read whole before the destination is written
-// (it ends before the destination, or lies ahead of it): 16 bytes of each loaded, the match's
-// bytes taken from the source and the rest put back as they were, without a branch on the
-// length. The loop leaves a match at least one byte of the window after it, so the 16 bytes
-// of a destination reach at most 12 bytes beyond the window, into the rest of WorkArea.
-constexpr bool MaskedCopies = true;
+// (it ends before the destination, or lies ahead of it in the window's previous round): 16
+// bytes of each loaded, the match's bytes taken from the source and the rest put back as they
+// were, without a branch on the length. The loop leaves a match at least one byte of the
+// window after it, so the 16 bytes of a destination reach at most 12 bytes beyond the window,
+// into the rest of WorkArea. In the compiler's vectors: one SSE2 register each where the code
+// may use SSE2 (x86_64; the BMI2 form on i686); the loop copies so only there.
 constexpr uint32_t MaskedReach = 16;
+static_assert(InflateWindowSize - (3 + 1) + MaskedReach <= WorkAreaSize, "a masked copy stays in WorkArea");
+typedef uint8_t TBytes16 __attribute__((vector_size(16)));
 INFLATE_INLINE void CopyMasked(uint8_t* dst, const uint8_t* src, uint32_t length) {
     static const uint8_t Select[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const __m128i take = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Select + 16 - length));
-    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(take, from), _mm_andnot_si128(take, kept)));
+    TBytes16 take, from, kept;
+    std::memcpy(&take, Select + 16 - length, sizeof take);
+    std::memcpy(&from, src, sizeof from);
+    std::memcpy(&kept, dst, sizeof kept);
+    kept ^= (from ^ kept) & take;
+    std::memcpy(dst, &kept, sizeof kept);
 }
-static_assert(InflateWindowSize - (3 + 1) + MaskedReach <= WorkAreaSize, "a masked copy stays in WorkArea");
-#else
-constexpr bool MaskedCopies = false;
-constexpr uint32_t MaskedReach = 16;
-INFLATE_INLINE void CopyMasked(uint8_t*, const uint8_t*, uint32_t) {}
-#endif
 
 // A match whose source lies ahead of the destination (or on it): each piece is read before
 // the copy writes over it.
@@ -383,6 +378,7 @@ private:
     int Fixed();
     int Dynamic();
     int Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl, unsigned bd);
+    template <bool MaskedCopies>
     INFLATE_INLINE int FastLoop(TDecodeCells lit, TDecodeCells dist);
     int FastCodes(TDecodeCells lit, TDecodeCells dist);
 #ifdef INFLATE_BMI2
@@ -592,6 +588,7 @@ int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl
 // bits with 3 held it read one byte (11 bits), consumed 7, holds 4, of which 2 were asked
 // for. The 6 bytes after it are left unread: a stream that ends there leaves CompressedLeft
 // as the byte-wise reader would, and whatever follows the stream is still to come.
+template <bool MaskedCopies>
 int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
     // Locals, so that the stores into the window (which may alias anything) keep them in
     // registers.
@@ -788,10 +785,16 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
     return result;
 }
 
-int TInflater::FastCodes(TDecodeCells lit, TDecodeCells dist) { return FastLoop(lit, dist); }
+#if defined(__SSE2__)
+constexpr bool BaselineSse2 = true;
+#else
+constexpr bool BaselineSse2 = false;
+#endif
+int TInflater::FastCodes(TDecodeCells lit, TDecodeCells dist) { return FastLoop<BaselineSse2>(lit, dist); }
 #ifdef INFLATE_BMI2
-__attribute__((target("bmi2"))) int TInflater::FastCodesBmi2(TDecodeCells lit, TDecodeCells dist) {
-    return FastLoop(lit, dist);
+// Every processor with BMI2 has SSE2 too (asked all the same).
+__attribute__((target("bmi2,sse2"))) int TInflater::FastCodesBmi2(TDecodeCells lit, TDecodeCells dist) {
+    return FastLoop<true>(lit, dist);
 }
 #endif
 
@@ -841,6 +844,7 @@ void BuildFast(const TDecodeEntry* t, unsigned bits, unsigned fastBits, unsigned
 bool InflateDetail::HaveBmi2() {
 #ifdef INFLATE_BMI2
     unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & bit_SSE2)) return false;
     return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_BMI2);
 #else
     return false;
