@@ -743,8 +743,8 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
         out += length;
         const auto wp = static_cast<uint32_t>(dst - window);
         if (distance <= wp) {
-            // (The destination's 16 bytes end at most 13 beyond the window: the match leaves
-            // at least LiteralRun bytes of it.)
+            // (The destination's 16 bytes end at most 12 beyond the window: the match leaves
+            // at least one byte of it, see CopyMasked.)
             if (MaskedCopies && length <= MaskedReach && length <= distance) {
                 CopyMasked(dst, dst - distance, length);
             } else if (length <= 16 && distance >= 8) {
