@@ -25,13 +25,12 @@ bool IsUnixProgram(uint16_t versionMadeBy, uint32_t externalAttr) {
 }
 
 bool SameFileAs(const AnsiString& staged, const AnsiString& installed) {
-    const int64_t size = FileSizeOf(staged);
-    if (size < 0 || IsLink(installed) || FileSizeOf(installed) != size || FileAge(installed) != FileAge(staged))
+    // One look at each name (a folder, a link or nothing at either is no match).
+    TFileFacts s, i;
+    if (!FileFactsOf(staged, s) || s.Link || s.Size < 0 || !FileFactsOf(installed, i) || i.Link ||
+        i.Size != s.Size || i.DosTime != s.DosTime || ((i.Attr ^ s.Attr) & faReadOnly) || i.Executable != s.Executable)
         return false;
-    const int attributes = FileGetAttr(installed);
-    if (attributes == -1 || ((attributes ^ FileGetAttr(staged)) & faReadOnly) ||
-        FileIsExecutable(installed) != FileIsExecutable(staged))
-        return false;
+    const int64_t size = s.Size;
     try {
         TFileStream a(staged, fmOpenRead | fmShareDenyNone), b(installed, fmOpenRead | fmShareDenyNone);
         constexpr int32_t kChunk = 65536;
@@ -50,11 +49,11 @@ bool SameFileAs(const AnsiString& staged, const AnsiString& installed) {
 
 bool HoldsEntry(const AnsiString& installed, int64_t size, uint32_t dosTime, bool readOnly, bool executable,
                 uint32_t crc) {
-    if (IsLink(installed) || FileSizeOf(installed) != size || static_cast<uint32_t>(FileAge(installed)) != dosTime)
-        return false;
-    const int attributes = FileGetAttr(installed);
-    if (attributes == -1 || (attributes & faDirectory) || ((attributes & faReadOnly) != 0) != readOnly ||
-        FileIsExecutable(installed) != executable)
+    // One look at the name: a link, a folder or nothing there holds no entry.
+    TFileFacts f;
+    if (!FileFactsOf(installed, f) || f.Link || (f.Attr & faDirectory) || f.Size != size ||
+        static_cast<uint32_t>(f.DosTime) != dosTime || ((f.Attr & faReadOnly) != 0) != readOnly ||
+        f.Executable != executable)
         return false;
     try {
         TFileStream file(installed, fmOpenRead | fmShareDenyNone);

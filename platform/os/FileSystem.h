@@ -31,6 +31,19 @@ bool PathExists(const AnsiString& path);
 enum TPathKind { pkNothing, pkFile, pkFolder, pkLink, pkUnknown };
 TPathKind PathKind(const AnsiString& path);
 
+// What one look at a name tells, not following a link: false when nothing is there (or the
+// system cannot tell). For a link only `Link` is set; otherwise the values are those that
+// FileGetAttr, FileSizeOf, FileAge and FileIsExecutable give for the name (-1 for a folder's
+// size and time).
+struct TFileFacts {
+    bool Link = false;
+    int Attr = -1;
+    int64_t Size = -1;
+    int32_t DosTime = -1;
+    bool Executable = false;
+};
+bool FileFactsOf(const AnsiString& path, TFileFacts& facts);
+
 // Attributes, or -1 when the path does not exist. On Linux, faReadOnly stands for a file
 // without its owner's write permission, faDirectory for a folder, faArchive for a file.
 int FileGetAttr(const AnsiString& path);

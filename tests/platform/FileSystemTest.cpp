@@ -376,7 +376,25 @@ TEST(FileSystem, LinksAreSeenAsLinks) {
         EXPECT_EQ(FileExists(dir / c.name), c.file);
         EXPECT_EQ(DirectoryExists(dir / c.name), c.folder);
         EXPECT_EQ(PathKind(dir / c.name), c.kind);
+        // One look tells what the separate calls tell, and a link only as a link.
+        TFileFacts facts;
+        EXPECT_EQ(FileFactsOf(dir / c.name, facts), c.exists);
+        EXPECT_EQ(facts.Link, c.link);
+        if (c.exists && !c.link) {
+            EXPECT_EQ(facts.Attr, FileGetAttr(dir / c.name));
+            EXPECT_EQ(facts.Size, FileSizeOf(dir / c.name));
+            EXPECT_EQ(facts.DosTime, FileAge(dir / c.name));
+            EXPECT_EQ(facts.Executable, FileIsExecutable(dir / c.name));
+        }
     }
+    WriteFileBytes(dir / "ro.txt", "four");
+    ASSERT_TRUE(FileSetAttr(dir / "ro.txt", FileGetAttr(dir / "ro.txt") | faReadOnly));
+    TFileFacts ro;
+    ASSERT_TRUE(FileFactsOf(dir / "ro.txt", ro));
+    EXPECT_EQ(ro.Size, 4);
+    EXPECT_NE(ro.Attr & faReadOnly, 0);
+    EXPECT_EQ(ro.DosTime, FileAge(dir / "ro.txt"));
+    FileSetAttr(dir / "ro.txt", FileGetAttr(dir / "ro.txt") & ~faReadOnly);
     DropFolderLink(dir / "folderlink");
 }
 

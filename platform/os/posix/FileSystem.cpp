@@ -136,6 +136,32 @@ TPathKind PathKind(const AnsiString& path) {
     return S_ISLNK(st.st_mode) ? pkLink : S_ISDIR(st.st_mode) ? pkFolder : pkFile;
 }
 
+bool FileFactsOf(const AnsiString& path, TFileFacts& facts) {
+    facts = TFileFacts{};
+    std::string host;
+    struct stat st;
+    if (!Host(path, host)) return false;
+    if (::lstat(host.c_str(), &st) != 0) {
+        SetError(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        facts.Link = true;
+        return true;
+    }
+    const bool folder = S_ISDIR(st.st_mode);
+    facts.Attr = folder ? faDirectory : faArchive;
+    if (IsReadOnly(st)) facts.Attr |= faReadOnly;
+    const AnsiString name = ExtractFileName(ExcludeTrailingBackslash(path));
+    if (!name.empty() && name[0] == '.') facts.Attr |= faHidden;
+    if (!folder) {
+        facts.Size = st.st_size;
+        facts.DosTime = PosixFiles::TimespecToDos(st.st_mtim);
+    }
+    facts.Executable = IsExecutableFile(st);
+    return true;
+}
+
 int FileGetAttr(const AnsiString& path) {
     std::string host;
     struct stat st;

@@ -192,6 +192,22 @@ std::vector<TSearchRec> FindFiles(const AnsiString& pattern) {
     return result;
 }
 
+bool FileFactsOf(const AnsiString& path, TFileFacts& facts) {
+    facts = TFileFacts{};
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.empty() || !GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) return Fail();
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        facts.Link = true;
+        return true;
+    }
+    facts.Attr = static_cast<int>(data.dwFileAttributes);
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        facts.Size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+        facts.DosTime = FileTimeToDos(data.ftLastWriteTime);
+    }
+    return true;
+}
+
 int32_t FileAge(const AnsiString& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
