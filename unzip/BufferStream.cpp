@@ -130,18 +130,11 @@ TLFNFileStream::~TLFNFileStream() {
     if (State() == Writing) Flush();
 }
 
-void TLFNFileStream::Close() {
+void TLFNFileStream::Close(std::optional<int32_t> dosDateTime) {
     const bool flushed = (State() != Writing || Flush()) && !FlushFailed();
+    const bool dated = !dosDateTime || (flushed && FFileStream->SetDate(*dosDateTime));
     FFileStream->Close();
     if (!flushed)
         throw EWriteError("Cannot write file \"" + FFileStream->FileName() + "\". " + LastErrorMessage());
-}
-
-void TLFNFileStream::Close(int32_t dosDateTime) {
-    const bool flushed = (State() != Writing || Flush()) && !FlushFailed();
-    const bool dated = flushed && FFileStream->SetDate(dosDateTime);
-    FFileStream->Close();
-    if (!flushed)
-        throw EWriteError("Cannot write file \"" + FFileStream->FileName() + "\". " + LastErrorMessage());
-    if (!dated) FileSetDate(FFileStream->FileName(), dosDateTime);
+    if (!dated) FileSetDate(FFileStream->FileName(), *dosDateTime);
 }

@@ -7,6 +7,7 @@
 #include "platform/rtl/Classes.h"
 
 #include <memory>
+#include <optional>
 
 class TS_BufferStream : public TStream {
 public:
@@ -81,11 +82,10 @@ public:
     // Writes what is pending and closes the file; raises EWriteError naming the file when
     // the medium did not take every byte, now or at an earlier flush. The stream is closed
     // afterwards either way.
-    void Close();
-    // The same, with the file's last-write time (a DOS date-time, local time) set on the open
-    // file once all is written: no second open by name. Where the open file does not take
-    // it, it is set by name after the close; a failure to set it is not reported.
-    void Close(int32_t dosDateTime);
+    // With `dosDateTime`, the file's last-write time (a DOS date-time, local time) is set on
+    // the open file once all is written: no second open by name. Where the open file does not
+    // take it, it is set by name after the close; a failure to set it is not reported.
+    void Close(std::optional<int32_t> dosDateTime = std::nullopt);
 
 private:
     std::unique_ptr<TFileStream> FFileStream;

@@ -16,6 +16,8 @@
 #include "unzip/decode/Decoders.h"
 #include "unzip/decode/SafeNames.h"
 
+#include <optional>
+
 namespace {
 
 // Whatever happens while the output file is open, it is closed; an exception already on its
@@ -31,12 +33,7 @@ struct TOutFileGuard {
         }
         Ctx.OutFile = nullptr;
     }
-    void Close() {
-        std::unique_ptr<TLFNFileStream> file = std::move(File);
-        Ctx.OutFile = nullptr;
-        file->Close();
-    }
-    void Close(int32_t dosDateTime) {
+    void Close(std::optional<int32_t> dosDateTime = std::nullopt) {
         std::unique_ptr<TLFNFileStream> file = std::move(File);
         Ctx.OutFile = nullptr;
         file->Close(dosDateTime);
@@ -256,7 +253,8 @@ private:
         out.Close(static_cast<int32_t>(Work.DosDateTime));
         // A file made anew has the archive attribute alone: where the entry asks for just
         // that, there is nothing to set (and the file is not opened once more for it).
-        if (Zip.RetainAttributes && Work.ExternalAttr != static_cast<uint32_t>(faArchive)) FileSetAttr(OutPath, static_cast<int>(Work.ExternalAttr));
+        if (Zip.RetainAttributes && Work.ExternalAttr != static_cast<uint32_t>(faArchive))
+            FileSetAttr(OutPath, static_cast<int>(Work.ExternalAttr));
         return true;
     }
 

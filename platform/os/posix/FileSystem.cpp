@@ -94,6 +94,16 @@ bool Injected(TFaultOp op, const AnsiString& path) {
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 bool IsExecutableFile(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0; }
 
+// The Windows attributes of what `st` describes at `path`: a folder or a file (archive),
+// read-only without its owner's write permission, hidden when its name starts with a dot.
+int AttributesOf(const AnsiString& path, const struct stat& st) {
+    int attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
+    if (IsReadOnly(st)) attr |= faReadOnly;
+    const AnsiString name = ExtractFileName(ExcludeTrailingBackslash(path));
+    if (!name.empty() && name[0] == '.') attr |= faHidden;
+    return attr;
+}
+
 // A matching that follows Windows: "*.*" and "*" match every name, "?" one character.
 bool NameMatches(const std::string& pattern, const std::string& name) {
     if (pattern == "*" || pattern == "*.*") return true;
@@ -115,14 +125,8 @@ bool DirectoryExists(const AnsiString& path) {
 }
 
 bool PathExists(const AnsiString& path) {
-    std::string host;
-    struct stat st;
-    if (!Host(path, host)) return false;
-    if (::lstat(host.c_str(), &st) != 0) {
-        SetError(errno);
-        return false;
-    }
-    return true;
+    const TPathKind kind = PathKind(path);
+    return kind != pkNothing && kind != pkUnknown;
 }
 
 TPathKind PathKind(const AnsiString& path) {
@@ -149,12 +153,8 @@ bool FileFactsOf(const AnsiString& path, TFileFacts& facts) {
         facts.Link = true;
         return true;
     }
-    const bool folder = S_ISDIR(st.st_mode);
-    facts.Attr = folder ? faDirectory : faArchive;
-    if (IsReadOnly(st)) facts.Attr |= faReadOnly;
-    const AnsiString name = ExtractFileName(ExcludeTrailingBackslash(path));
-    if (!name.empty() && name[0] == '.') facts.Attr |= faHidden;
-    if (!folder) {
+    facts.Attr = AttributesOf(path, st);
+    if (!S_ISDIR(st.st_mode)) {
         facts.Size = st.st_size;
         facts.DosTime = PosixFiles::TimespecToDos(st.st_mtim);
     }
@@ -166,11 +166,7 @@ int FileGetAttr(const AnsiString& path) {
     std::string host;
     struct stat st;
     if (!Host(path, host) || !StatHost(host, st)) return -1;
-    int attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
-    if (IsReadOnly(st)) attr |= faReadOnly;
-    const AnsiString name = ExtractFileName(ExcludeTrailingBackslash(path));
-    if (!name.empty() && name[0] == '.') attr |= faHidden;
-    return attr;
+    return AttributesOf(path, st);
 }
 
 bool FileSetAttr(const AnsiString& path, int attributes) {

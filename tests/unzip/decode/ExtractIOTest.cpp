@@ -3,6 +3,7 @@
 // go straight from the window, some through OutBuf); what is left over stays in OutBuf, and
 // the size guard stops the first piece that would pass the uncompressed size, unwritten.
 #include "platform/rtl/Classes.h"
+#include "tests/common/encoders/SampleData.h"
 #include "unzip/BufferStream.h"
 #include "unzip/ZipExceptions.h"
 #include "unzip/decode/ExtractContext.h"
@@ -26,15 +27,6 @@ public:
     std::vector<int32_t> Written;  // EntryWritten as each piece was reported
 };
 
-std::string Pattern(size_t n, uint32_t seed) {
-    std::string s(n, '\0');
-    for (char& c : s) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>(seed >> 23);
-    }
-    return s;
-}
-
 }  // namespace
 
 TEST(FlushWindow, SamePiecesWhateverOutBufHolds) {
@@ -53,7 +45,8 @@ TEST(FlushWindow, SamePiecesWhateverOutBufHolds) {
     for (const TCase& c : cases) {
         SCOPED_TRACE("held " + std::to_string(c.Held) + ", window " + std::to_string(c.Window) + ", limit " +
                      std::to_string(c.Limit));
-        const std::string before = Pattern(c.Held, 1), window = Pattern(c.Window, 2), all = before + window;
+        const std::string before = SampleData(skNoise, c.Held, 1), window = SampleData(skNoise, c.Window, 2);
+        const std::string all = before + window;
         TExtractContext ctx;
         TExtractBuffers buffers(ctx);
         TPieceHost host;

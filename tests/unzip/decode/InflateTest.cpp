@@ -67,6 +67,27 @@ std::string Decode(const std::string& stream, int32_t size, TMemoryExtract& host
     return host.Output;
 }
 
+// One final block of fixed codes and the bytes it decodes to, written side by side: literals
+// of varied bytes, and matches expanded byte by byte as RFC 1951 defines them.
+struct TFixedCodes {
+    explicit TFixedCodes(uint32_t seed) : Seed(seed) { W.Header(true, 1); }
+    void Literal() {
+        Seed = Seed * 1103515245 + 12345;
+        const auto c = static_cast<unsigned char>(Seed >> 24);
+        W.FixedSymbol(c);
+        Expected += static_cast<char>(c);
+    }
+    void Match(unsigned length, unsigned distance) {
+        W.FixedMatch(length, distance);
+        for (unsigned k = 0; k < length; ++k) Expected += Expected[Expected.size() - distance];
+    }
+    void End() { W.FixedSymbol(256); }
+
+    TDeflateWriter W;
+    std::string Expected;
+    uint32_t Seed;
+};
+
 
 }  // namespace
 
@@ -336,26 +357,14 @@ TEST(Inflate, CodesNoCompressorWrites) {
 
 // Every length and distance of RFC 1951, in fixed codes, against a byte-wise expansion.
 TEST(Inflate, EveryLengthAndDistance) {
-    TDeflateWriter w;
-    w.Header(true, 1);
-    std::string expected;
-    uint32_t seed = 7;
-    for (int i = 0; i < 40000; ++i) {  // varied bytes to copy from
-        seed = seed * 1103515245 + 12345;
-        const auto c = static_cast<unsigned char>(seed >> 24);
-        w.FixedSymbol(c);
-        expected += static_cast<char>(c);
-    }
-    auto match = [&](unsigned length, unsigned distance) {
-        w.FixedMatch(length, distance);
-        for (unsigned k = 0; k < length; ++k) expected += expected[expected.size() - distance];
-    };
-    for (unsigned length = 3; length <= 258; ++length) match(length, 1 + length % 40);
-    for (unsigned distance = 1; distance <= 32768; distance += distance < 300 ? 1 : 97) match(3 + distance % 256, distance);
-    match(258, 32768);
-    w.FixedSymbol(256);
+    TFixedCodes s(7);
+    for (int i = 0; i < 40000; ++i) s.Literal();  // varied bytes to copy from
+    for (unsigned length = 3; length <= 258; ++length) s.Match(length, 1 + length % 40);
+    for (unsigned distance = 1; distance <= 32768; distance += distance < 300 ? 1 : 97) s.Match(3 + distance % 256, distance);
+    s.Match(258, 32768);
+    s.End();
     TMemoryExtract host;
-    EXPECT_EQ(Decode(w.Data(), static_cast<int32_t>(expected.size()), host), expected);
+    EXPECT_EQ(Decode(s.W.Data(), static_cast<int32_t>(s.Expected.size()), host), s.Expected);
 }
 
 // Short matches at every place of the window, up to its last bytes, each followed by a match
@@ -363,32 +372,19 @@ TEST(Inflate, EveryLengthAndDistance) {
 // still those of the window's previous round, which a copy of the short match in whole
 // words must have left as they were.
 TEST(Inflate, ShortMatchesLeaveTheBytesAfterThemAsTheyWere) {
-    TDeflateWriter w;
-    w.Header(true, 1);
-    std::string expected;
-    uint32_t seed = 11;
-    auto literal = [&] {
-        seed = seed * 1103515245 + 12345;
-        const auto c = static_cast<unsigned char>(seed >> 24);
-        w.FixedSymbol(c);
-        expected += static_cast<char>(c);
-    };
-    auto match = [&](unsigned length, unsigned distance) {
-        w.FixedMatch(length, distance);
-        for (unsigned k = 0; k < length; ++k) expected += expected[expected.size() - distance];
-    };
-    for (int i = 0; i < 33000; ++i) literal();
+    TFixedCodes s(11);
+    for (int i = 0; i < 33000; ++i) s.Literal();
     for (unsigned shift = 0; shift < 24; ++shift) {
-        for (unsigned k = 0; k < shift; ++k) literal();
+        for (unsigned k = 0; k < shift; ++k) s.Literal();
         for (unsigned length = 3; length <= 17; ++length)
             for (const unsigned distance : {1u, 2u, length - 1, length, 15u, 16u, 17u, 300u, 32752u, 32756u, 32765u, 32768u}) {
-                match(length, distance);
-                match(16, 32768);
+                s.Match(length, distance);
+                s.Match(16, 32768);
             }
     }
-    w.FixedSymbol(256);
+    s.End();
     TMemoryExtract host;
-    EXPECT_EQ(Decode(w.Data(), static_cast<int32_t>(expected.size()), host), expected);
+    EXPECT_EQ(Decode(s.W.Data(), static_cast<int32_t>(s.Expected.size()), host), s.Expected);
 }
 
 // Nothing compares a distance with what the entry has produced: it copies what the window
