@@ -17,6 +17,7 @@
 # run of ours and of NSIS zlib on the small files (fresh and over), and of the wineserver in
 # that run, per placed file.
 #   ROUNDS=3 BIG_FILES=200 BIG_MB=20 SMALL_FILES=100 bench/bench_nsis.sh   a quick run
+#   PAYLOADS=small bench/bench_nsis.sh   the small files only (the system calls are counted on them)
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -26,6 +27,10 @@ ROUNDS=${ROUNDS:-7}
 BIG_FILES=${BIG_FILES:-2000}
 BIG_MB=${BIG_MB:-200}
 SMALL_FILES=${SMALL_FILES:-1000}
+PAYLOADS=${PAYLOADS:-big small}
+for p in $PAYLOADS; do
+    case $p in big | small) ;; *) echo "PAYLOADS: big, small or both, not $p" >&2; exit 2 ;; esac
+done
 
 # The product as shipped (no tests in this tree), and zipvol to build it for each payload.
 cmake --preset win32 -B build/bench-win32 -DSETUP_TESTS=OFF >/dev/null
@@ -68,7 +73,7 @@ echo "machine: $(uname -m), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinf
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
 
 # The payloads, their installers.
-python3 bench/make_payload.py mixed "$work/src-big" "$BIG_FILES" "$BIG_MB"
+[[ " $PAYLOADS " == *" big "* ]] && python3 bench/make_payload.py mixed "$work/src-big" "$BIG_FILES" "$BIG_MB"
 python3 bench/make_payload.py small "$work/src-small" "$SMALL_FILES"
 cat >"$work/bench.ini" <<'EOF'
 [Package]
@@ -91,7 +96,8 @@ UninstallQuestion=Удалить Bench Package?
 UninstallDoneMessage=Bench Package удален.
 UninstallPartialMessage=Bench Package удален, за исключением следующих файлов:
 EOF
-for p in big small; do
+# The small files always: the untimed first runs and the system calls use them.
+for p in $(printf '%s\n' $PAYLOADS small | sort -u); do
     "$ZIPVOL" build "$work/bench.ini" "$work/src-$p" "$work/ours-$p" --platform windows --stub "$STUB" >/dev/null
     for c in zlib lzma; do
         solid=""
@@ -162,7 +168,7 @@ WHO=(ours zlib lzma)
 for who in "${WHO[@]}"; do run "$who" small fresh; done
 rm -f "$work"/*.t
 for round in $(seq 1 "$ROUNDS"); do
-    for p in big small; do
+    for p in $PAYLOADS; do
         for ((i = 0; i < ${#WHO[@]}; i++)); do
             who=${WHO[$(((i + round - 1) % ${#WHO[@]}))]}
             run "$who" "$p" fresh
@@ -178,7 +184,7 @@ median() {
 }
 echo "medians of $ROUNDS interleaved rounds, seconds of wall time (the last column: the ratio of the medians):"
 printf '  %-34s %8s %10s %16s %16s\n' payload ours "NSIS zlib" "NSIS solid LZMA" "ours / NSIS zlib"
-for p in big small; do
+for p in $PAYLOADS; do
     for m in fresh over; do
         case $p-$m in
             big-fresh) label="$BIG_MB MB, $(find "$work/src-big" -type f | wc -l) files, fresh" ;;
@@ -194,7 +200,7 @@ for p in big small; do
 done
 echo "processor time, medians in seconds: the installer's user / system, the wineserver's user+system"
 printf '  %-34s %18s %18s %18s\n' payload ours "NSIS zlib" "NSIS solid LZMA"
-for p in big small; do
+for p in $PAYLOADS; do
     for m in fresh over; do
         line=""
         for who in "${WHO[@]}"; do
