@@ -48,6 +48,18 @@ public:
     const AnsiString& FileName() const { return FFileName; }
 
 private:
+    // Where the next read or write goes, as this stream moved it (-1: not known). A seek that
+    // asks where the file is, or to go where it is already, is answered from it without a
+    // system call (under Wine each costs several).
+    int64_t Known(int64_t offset, int origin) const;
+
     AnsiString FFileName;
     intptr_t FHandle;
+    int64_t FPosition = 0;
 };
+
+inline int64_t TFileStream::Known(int64_t offset, int origin) const {
+    if (FHandle < 0 || FPosition < 0) return -1;
+    if (origin == soFromCurrent) return offset == 0 ? FPosition : -1;
+    return origin == soFromBeginning && offset == FPosition ? FPosition : -1;
+}

@@ -179,6 +179,43 @@ TEST(FileStream, ReadWriteSeekAndTime) {
     EXPECT_NEAR(FileLastWriteTime(dir / "s.bin"), TFileStream(dir / "s.bin", fmOpenRead).LastWriteTime(), 1e-9);
 }
 
+// The stream answers "where am I" and a seek to where it is without asking the system; after
+// every kind of step the answer and the next byte read are the system's.
+TEST(FileStream, ThePositionItKnowsIsTheSystems) {
+    TScratchDir dir;
+    TFileStream f(dir / "p.bin", fmCreate);
+    const auto next = [&f] {
+        char c = 0;
+        return f.Read(&c, 1) == 1 ? std::string(1, c) : std::string("(end)");
+    };
+    EXPECT_EQ(f.Seek(0, soFromCurrent), 0);
+    EXPECT_EQ(f.Write("0123456789", 10), 10);
+    EXPECT_EQ(f.Seek(0, soFromCurrent), 10);
+    EXPECT_EQ(f.Seek(3, soFromBeginning), 3);
+    EXPECT_EQ(f.Seek(3, soFromBeginning), 3) << "where it is already";
+    EXPECT_EQ(next(), "3");
+    EXPECT_EQ(f.GetSize(), 10);
+    EXPECT_EQ(f.Seek(0, soFromCurrent), 4) << "the size asked for leaves the position";
+    char rest[20];
+    EXPECT_EQ(f.Read(rest, sizeof rest), 6) << "a read cut short by the end";
+    EXPECT_EQ(f.Seek(0, soFromCurrent), 10);
+    EXPECT_EQ(next(), "(end)");
+    EXPECT_EQ(f.Seek(-2, soFromEnd), 8);
+    EXPECT_EQ(next(), "8");
+    EXPECT_EQ(f.Seek(-1, soFromBeginning), -1) << "before the start";
+    EXPECT_EQ(f.Seek(0, soFromCurrent), 9);
+    EXPECT_EQ(next(), "9");
+    EXPECT_EQ(f.Seek(2, soFromCurrent), 12) << "past the end";
+    EXPECT_EQ(f.Write("C", 1), 1);
+    EXPECT_EQ(f.Seek(0, soFromCurrent), 13);
+    EXPECT_EQ(f.Seek(10, soFromBeginning), 10);
+    char tail[3];
+    EXPECT_EQ(f.Read(tail, 3), 3);
+    EXPECT_EQ(std::string(tail, 3), std::string("\0\0C", 3));
+    f.Close();
+    EXPECT_EQ(f.Seek(0, soFromCurrent), -1) << "a closed stream is nowhere";
+}
+
 // The archive reader keeps the time it read and compares a fresh reading with ==. Both sides
 // of each comparison below are call results, as in the reader: on i686 one of them is kept
 // in the x87 unit's 80 bits and the other stored as a double, so only a value that is exactly

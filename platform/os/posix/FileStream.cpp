@@ -99,6 +99,7 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
         }
         done += static_cast<int32_t>(n);
     }
+    if (FPosition >= 0) FPosition += done;
     return done;
 }
 
@@ -118,17 +119,21 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
         }
         done += static_cast<int32_t>(n);
     }
+    if (FPosition >= 0) FPosition += done;
     return done;
 }
 
 int64_t TFileStream::Seek(int64_t offset, int origin) {
     const int whence = origin == soFromBeginning ? SEEK_SET : origin == soFromCurrent ? SEEK_CUR : SEEK_END;
     if (origin < 0 || origin > 2) throw EStreamError(Format("Invalid seek origin (%d)", origin));
+    if (const int64_t known = Known(offset, origin); known >= 0) return known;
     const off_t result = ::lseek(static_cast<int>(FHandle), static_cast<off_t>(offset), whence);
     if (result < 0) {
         PosixFiles::SetError(errno);
+        FPosition = -1;
         return -1;
     }
+    FPosition = result;
     return result;
 }
 

@@ -85,23 +85,36 @@ void TFileStream::FlushToDisk() {
 int32_t TFileStream::Read(void* buffer, int32_t count) {
     if (count <= 0 || FHandle == -1) return 0;
     DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &got, nullptr)) return 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &got, nullptr)) {
+        FPosition = -1;
+        return 0;
+    }
+    if (FPosition >= 0) FPosition += got;
     return static_cast<int32_t>(got);
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
     if (count <= 0 || FHandle == -1) return 0;
     DWORD put = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &put, nullptr)) return 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &put, nullptr)) {
+        FPosition = -1;
+        return 0;
+    }
+    if (FPosition >= 0) FPosition += put;
     return static_cast<int32_t>(put);
 }
 
 int64_t TFileStream::Seek(int64_t offset, int origin) {
     if (origin < 0 || origin > 2) throw EStreamError(Format("Invalid seek origin (%d)", origin));
+    if (const int64_t known = Known(offset, origin); known >= 0) return known;
     LARGE_INTEGER distance, result;
     distance.QuadPart = offset;
     const DWORD method = origin == soFromBeginning ? FILE_BEGIN : origin == soFromCurrent ? FILE_CURRENT : FILE_END;
-    if (!SetFilePointerEx(reinterpret_cast<HANDLE>(FHandle), distance, &result, method)) return -1;
+    if (!SetFilePointerEx(reinterpret_cast<HANDLE>(FHandle), distance, &result, method)) {
+        FPosition = -1;
+        return -1;
+    }
+    FPosition = result.QuadPart;
     return result.QuadPart;
 }
 
