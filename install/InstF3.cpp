@@ -469,6 +469,7 @@ void TInstF3::PlaceFile(const AnsiString& E) {
             DeleteFile(S);
             return;
         }
+        FJournal->Filled(T);
         LogLine({(existed ? "Заменён: " : "Установлен: "), T});
     }
     if (!system) InstallLog->Add(T);
@@ -558,6 +559,7 @@ void TInstF3::CreateShortcuts() {
                 const bool existed = PathExists(L);
                 if (!existed || FJournal->MoveAside(L)) {
                     made = CreateShortcut(link.Target, link.Arguments, link.WorkDir, L);
+                    if (made) FJournal->Filled(L);
                     if (!made) {
                         const TFileErrorKind kind = LastErrorKind();
                         const AnsiString reason = LastErrorMessage();

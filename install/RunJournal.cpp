@@ -172,7 +172,7 @@ AnsiString TRunJournal::HeaderText() const {
 AnsiString TRunJournal::RecordLine(const TRecord& r) {
     switch (r.Kind) {
         case 'D': return Line({"D", r.Path});
-        case 'F': return Line({"F", IntToStr(r.Slot), r.Existed ? "1" : "0", r.Path});
+        case 'F': return Line({"F", IntToStr(r.Slot), r.CameAfter ? "2" : r.Existed ? "1" : "0", r.Path});
         default: return Line({"K", IntToStr(static_cast<int>(r.Root)), IntToStr(r.KeyState), r.Path, r.Value});
     }
 }
@@ -204,12 +204,13 @@ bool TRunJournal::NoteFolder(const AnsiString& folder) {
     return !missing.empty() && missing.front() == start;
 }
 
-TRunJournal::TRecord& TRunJournal::AddFile(const AnsiString& target, bool existed) {
+TRunJournal::TRecord& TRunJournal::AddFile(const AnsiString& target, bool existed, bool cameAfter) {
     TRecord record;
     record.Kind = 'F';
     record.Path = target;
     record.Slot = FNextSlot++;
     record.Existed = existed;
+    record.CameAfter = existed && cameAfter;
     Append(record);
     FLatest.Set(target, static_cast<int64_t>(FRecords.size()));
     FRecords.push_back(std::move(record));
@@ -228,9 +229,13 @@ bool TRunJournal::Fits(const TRecord* latest, bool present) const {
     return present ? latest->Existed && !latest->Used : latest->Used || !latest->Existed;
 }
 
-void TRunJournal::NoteFile(const AnsiString& target, bool absent) {
+bool TRunJournal::NoteFile(const AnsiString& target, bool absent) {
     const bool present = !absent && PathExists(target);
-    if (!Fits(Latest(target), present)) AddFile(target, present);
+    const TRecord* latest = Latest(target);
+    // Something there that the last record of the target did not find, and that the run did
+    // not put there, came from elsewhere.
+    if (!Fits(latest, present)) AddFile(target, present, latest && !latest->Existed && !latest->Filled);
+    return !present;
 }
 
 void TRunJournal::NoteKey(TRegistryRoot root, const AnsiString& key) {
@@ -317,6 +322,10 @@ bool TRunJournal::MoveAside(const AnsiString& target) {
     if (!MoveInto(target, SlotPath(record->Slot), true)) return false;
     record->Used = true;
     return true;
+}
+
+void TRunJournal::Filled(const AnsiString& target) {
+    if (TRecord* record = Latest(target)) record->Filled = true;
 }
 
 bool TRunJournal::PutBack(const AnsiString& target) {
@@ -408,7 +417,7 @@ void TRunJournal::Commit() {
 
 // ---- Undoing ---------------------------------------------------------------------------
 
-bool TRunJournal::UndoFile(TRecord& r, TUndoResult& result) {
+bool TRunJournal::UndoFile(TRecord& r, TUndoResult& result, TStringIndex& cameBack) {
     const AnsiString slot = SlotPath(r.Slot);
     if (PathExists(slot)) {
         // The target was emptied into the backup before anything else was put there.
@@ -418,9 +427,11 @@ bool TRunJournal::UndoFile(TRecord& r, TUndoResult& result) {
         }
         if (!MoveInto(slot, r.Path, false)) return false;
         ++result.Restored;
+        if (r.CameAfter) cameBack.Set(r.Path, 0);
         return true;
     }
-    if (!r.Existed && PathExists(r.Path) && !DirectoryExists(r.Path)) {
+    if (r.CameAfter && PathExists(r.Path)) cameBack.Set(r.Path, 0);
+    if (!r.Existed && !cameBack.Contains(r.Path) && PathExists(r.Path) && !DirectoryExists(r.Path)) {
         if (!ForceDelete(r.Path)) return false;
         ++result.Removed;
     }
@@ -447,11 +458,12 @@ TRunJournal::TUndoResult TRunJournal::Undo() {
         result.Committed = true;
         DeleteBackups(result);
     } else {
+        TStringIndex cameBack;
         for (auto it = FRecords.rbegin(); it != FRecords.rend(); ++it) {
             TRecord& r = *it;
             if (r.Done) continue;
             if (r.Kind == 'F') {
-                r.Done = UndoFile(r, result);
+                r.Done = UndoFile(r, result, cameBack);
                 if (!r.Done && PathExists(SlotPath(r.Slot))) result.Held.push_back({r.Path, SlotPath(r.Slot)});
             } else if (r.Kind == 'K') {
                 UndoKey(r);
@@ -531,9 +543,10 @@ std::unique_ptr<TRunJournal> TRunJournal::Open(const AnsiString& path, bool& inU
         if (f[0] == "D" && f.size() == 2 && Unescaped(f[1], r.Path)) {
             r.Kind = 'D';
         } else if (f[0] == "F" && f.size() == 4 && TryStrToInt(f[1], r.Slot) && r.Slot > 0 &&
-                   (f[2] == "0" || f[2] == "1") && Unescaped(f[3], r.Path)) {
+                   (f[2] == "0" || f[2] == "1" || f[2] == "2") && Unescaped(f[3], r.Path)) {
             r.Kind = 'F';
-            r.Existed = f[2] == "1";
+            r.Existed = f[2] != "0";
+            r.CameAfter = f[2] == "2";
             journal->FNextSlot = std::max(journal->FNextSlot, r.Slot + 1);
         } else if (f[0] == "K" && f.size() == 5 && (f[1] == "0" || f[1] == "1" || f[1] == "2") &&
                    (f[2] == "0" || f[2] == "1" || f[2] == "2") && Unescaped(f[3], r.Path) &&

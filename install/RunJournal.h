@@ -22,14 +22,17 @@
 //            R the per-user record (empty when there is none)
 //   D folder a folder that was not there before the run (the run may create it)
 //   F n e T  the run may put a file at T; e is 1 when something was at T when this record was
-//            written, and that is then moved to backup number n before anything else is put there
+//            written, and that is then moved to backup number n before anything else is put there;
+//            e is 2 when that something came to T after an earlier record of T found nothing
+//            there, and before the run put anything there: it is not the run's
 //   K r s key value   a registry key before the run sets its default value: s 0 not there,
 //            1 there without a text default value, 2 there with the text `value`
 //   C        the run completed; what is left is to delete the backups
 // Undoing applies the records newest first and needs no other knowledge: for an F record,
 // when backup n exists whatever is at T is the run's (T was emptied into n first) and n goes
-// back; otherwise, when nothing was at T, whatever is there now is the run's and goes;
-// otherwise T was never touched. Each step can be repeated, so an undo that is itself
+// back; otherwise, when nothing was at T, whatever is there now is the run's and goes, unless
+// a newer record of T (e 2) has just put back what came there from elsewhere; otherwise T was
+// never touched. Each step can be repeated, so an undo that is itself
 // interrupted is simply done again.
 //
 // When each record reaches the disk. Every record is handed to the system (one write, no
@@ -86,8 +89,8 @@ public:
     bool NoteFolder(const AnsiString& folder);
     // A file the run may put at `target`, with what is there now; `absent`: nothing is
     // known to be there (its folder is missing, as NoteFolder said with nothing made since,
-    // or the caller has just looked), and the system is not asked.
-    void NoteFile(const AnsiString& target, bool absent = false);
+    // or the caller has just looked), and the system is not asked. True when nothing is there.
+    bool NoteFile(const AnsiString& target, bool absent = false);
     // A registry key whose default value the run may set, as it is now.
     void NoteKey(TRegistryRoot root, const AnsiString& key);
     // Makes every record so far durable. Raises EWriteError when the journal cannot be
@@ -99,6 +102,9 @@ public:
     // it will be kept (a record is added and forced when none fits). `absent`: the caller
     // has just found nothing there (the system is not asked again).
     void Prepare(const AnsiString& target, bool absent = false);
+    // The run has put its own file at `target` (after Prepare, and MoveAside where something
+    // was there): what a later Prepare finds there is the run's.
+    void Filled(const AnsiString& target);
     // Moves what is at `target` into its backup (after Prepare). False when it cannot (held
     // by another program, or a full disk: LastFailure says which); `target` is then as it was.
     bool MoveAside(const AnsiString& target);
@@ -154,24 +160,29 @@ private:
         AnsiString Path;     // F: the target; D: the folder; K: the key
         int Slot = 0;        // F: the backup's number
         bool Existed = false;
+        bool CameAfter = false;  // F: what existed came after an earlier record of the target
+                                 // found nothing, and before the run put its file there
         int KeyState = 0;    // K
         TRegistryRoot Root = TRegistryRoot::ClassesRoot;
         AnsiString Value;    // K
         bool Used = false;   // F: the backup holds the old file now (this process's knowledge)
+        bool Filled = false; // F: the run has put its file at the target (this process's knowledge)
         bool Done = false;   // nothing is left to do for it
     };
 
     AnsiString SlotPath(int slot) const;
     TRecord* Latest(const AnsiString& target);
     TStringIndex FNotedFolders;
-    TRecord& AddFile(const AnsiString& target, bool existed);
+    TRecord& AddFile(const AnsiString& target, bool existed, bool cameAfter);
     AnsiString HeaderText() const;
     static AnsiString RecordLine(const TRecord& record);
     void Append(const TRecord& record);
     void WriteLine(const AnsiString& line);
     bool MoveInto(const AnsiString& from, const AnsiString& to, bool intoBackup);
     bool Fits(const TRecord* record, bool present) const;
-    bool UndoFile(TRecord& record, TUndoResult& result);
+    // `cameBack`: the targets to which a newer record has put back what came there from
+    // elsewhere (which an older record that found nothing there leaves alone).
+    bool UndoFile(TRecord& record, TUndoResult& result, TStringIndex& cameBack);
     void UndoKey(const TRecord& record);
     void DeleteBackups(TUndoResult& result);
     void Close(bool keep);

@@ -48,6 +48,7 @@ protected:
             ASSERT_TRUE(journal.MoveAside(path)) << path;
         }
         WriteFileBytes(path, bytes);
+        journal.Filled(path);
     }
     // Every file and folder under the target, with bytes, time and read-only bit.
     std::vector<std::string> State() const {
@@ -191,6 +192,42 @@ TEST_F(JournalTest, AJournalReadBackUndoesTheRunThatWroteIt) {
     // Undoing again finds nothing left to do.
     EXPECT_FALSE(TRunJournal::Open(journalPath, inUse));
     EXPECT_FALSE(inUse);
+}
+
+// A file that another program puts at a target after the run found nothing there is not the
+// run's: undoing puts it back and leaves it, whether the run undoes itself or the next start
+// reads the journal; the run's own file put twice at one name still goes.
+TEST_F(JournalTest, AFileThatCameFromElsewhereAfterTheRunFoundNothingThereIsKept) {
+    for (const bool readBack : {false, true}) {
+        SCOPED_TRACE(readBack ? "read back" : "undone by the run");
+        RemoveTree(Dir / "XR4");
+        ForceDirectories(Dir / "XR4");
+        const auto before = State();
+        AnsiString journalPath;
+        TRunJournal::TUndoResult result;
+        {
+            auto journal = Begin();
+            journalPath = journal->JournalPath();
+            journal->NoteFile(Target("came.txt"));
+            journal->NoteFile(Target("twice.txt"));
+            journal->Force();
+            WriteFileBytes(Target("came.txt"), "theirs");
+            Place(*journal, Target("came.txt"), "the run's");
+            Place(*journal, Target("twice.txt"), "first");
+            Place(*journal, Target("twice.txt"), "second");
+            if (!readBack) result = journal->Undo();
+        }
+        if (readBack) {
+            bool inUse = true;
+            auto found = TRunJournal::Open(journalPath, inUse);
+            ASSERT_TRUE(found);
+            result = found->Undo();
+        }
+        EXPECT_EQ(ReadFileBytes(Target("came.txt")), "theirs");
+        EXPECT_FALSE(PathExists(Target("twice.txt")));
+        EXPECT_EQ(State().size(), before.size() + 1);
+        EXPECT_EQ(result.Restored, 2) << "theirs and the run's first twice.txt";
+    }
 }
 
 TEST_F(JournalTest, RegistryKeysComeBackAsTheyWere) {
