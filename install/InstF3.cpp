@@ -243,27 +243,38 @@ void TInstF3::UnZipper1TotalPercentDone(TUnZipper*, int Percent) {
 // starts the finishing steps). A keep-file that is there is kept without its data too.
 void TInstF3::UnZipper1StartUnZip(TUnZipper*, int FileIndex, const AnsiString& FName, bool& Skip) {
     const TPackageDescription& p = PackageDescription;
+    DeleteSkippedStaged();
     if (FileIndex == UnZipper1->Count() - 1 && p.CurrentVolume == p.VolumeCount) return;
     const AnsiString E = UnZipper1->FullName(FileIndex);
     AnsiString T;
     if (!IsSafeEntryPath(E) || IsExcludedFolder(FolderPart(E)) || IsSystemEntry(E) || !TargetFor(E, T) ||
-        ThroughLink(p.InstallDir, T) || InRunFolder(T) || !MayBeThere(T) || DirectoryExists(T))
+        ThroughLink(p.InstallDir, T) || InRunFolder(T) || !MayBeThere(T))
         return;
     const TZipHeaderInfo& entry = UnZipper1->Entry(FileIndex);
     const bool readOnly = UnZipper1->RetainAttributes && (entry.ExternalAttr & faReadOnly);
     const bool keep = IsKeepFile(E);
-    if (keep ? !PathExists(T)
+    // (HoldsEntry's one look at the name finds a folder or a link there itself.)
+    if (keep ? DirectoryExists(T) || !PathExists(T)
              : !HoldsEntry(T, entry.UnpackedSize, entry.DosDateTime, readOnly,
                            IsUnixProgram(entry.VersionMadeBy, entry.ExternalAttr), entry.Crc))
         return;
     Skip = true;
-    DeleteFile(FName);  // the empty file made for it in the staging folder
+    // The empty file made for it in the staging folder goes at the next event: the reader
+    // holds it open until this one returns (Windows refuses to delete it before).
+    FSkippedStaged = FName;
     LogLine({keep ? "Оставлен прежний (не заменяется): " : "Оставлен (уже такой, как в пакете): ", T});
     InstallLog->Add(T);
 }
 
+void TInstF3::DeleteSkippedStaged() {
+    if (FSkippedStaged.empty()) return;
+    DeleteFile(FSkippedStaged);
+    FSkippedStaged.clear();
+}
+
 void TInstF3::UnZipper1EndUnZip(TUnZipper*, int FileIndex, const AnsiString& FName) {
     const TPackageDescription& p = PackageDescription;
+    DeleteSkippedStaged();
     Label1->SetCaption(p.RunCaption + ": копирование файлов...");
     if (FJournaledVolume != p.CurrentVolume) {
         JournalVolume();
@@ -347,7 +358,7 @@ void TInstF3::JournalVolume() {
         if (E.empty() || E.back() == '\\' || !TargetFor(E, T)) continue;
         const AnsiString F = FolderPart(T);
         const bool folderMissing = missing.Contains(F) || (FJournal->NoteFolder(F) && missing.Add(F, 0));
-        FJournal->NoteFile(T, folderMissing);
+        if (FJournal->NoteFile(T, folderMissing)) FKnownAbsent.Set(AnsiUpperCase(T), 1);
     }
     FJournal->Force();
 }
@@ -397,7 +408,14 @@ bool TInstF3::MoveAsideUnattended(const AnsiString& T) {
                     " с.\r\nПродолжение установки невозможно.");
 }
 
-void TInstF3::PlaceFile(const AnsiString& E) {
+bool TInstF3::TakeKnownAbsent(const AnsiString& target) {
+    const AnsiString key = AnsiUpperCase(target);
+    if (FKnownAbsent.Find(key) != 1) return false;
+    FKnownAbsent.Set(key, 0);
+    return true;
+}
+
+void TInstF3::PlaceFile(const AnsiString& E, bool useKnown) {
     TPackageDescription& p = PackageDescription;
     // Nothing outside the target folder (or the system folder) is written or deleted, and
     // no staged file outside the staging folder is touched, whatever the name.
@@ -426,9 +444,12 @@ void TInstF3::PlaceFile(const AnsiString& E) {
     // Never into another folder through a link on the way, never into the run's own folders,
     // never over a folder.
     const bool blocked = ThroughLink(system ? p.SystemDir : p.InstallDir, T) || InRunFolder(T);
-    // One look at the name first: where nothing is there (a fresh installation, a new file),
-    // it answers the looks below, each of which would ask the system again.
-    const bool there = !blocked && PathKind(T) != pkNothing;
+    // Where the journal's pass found nothing (a fresh installation, a new file), the name is
+    // not looked at again: should something have come there since, the move, which never
+    // replaces, fails, and the placement starts over looking at every name. Elsewhere one
+    // look at the name first answers the looks below, each of which would ask the system.
+    const bool absent = useKnown && !blocked && !system && TakeKnownAbsent(T);
+    const bool there = !blocked && !absent && PathKind(T) != pkNothing;
     if (blocked || (there && DirectoryExists(T))) {
         ReportFailure(keep ? FailedCreates : FailedUpdates, T);
         LogLine({"Не установлен (на пути ссылка, каталог программы установки или каталог с тем же именем): ", T});
@@ -437,11 +458,16 @@ void TInstF3::PlaceFile(const AnsiString& E) {
     }
 
     const AnsiString F = FolderPart(T);
-    if (!DirectoryExists(F) && CreateFolders(F)) {
-        const AnsiString upper = UpperCase(F);
-        bool known = false;
-        for (int i = 0; i < p.CreateDirs.Count && !known; ++i) known = UpperCase(p.CreateDirs[i]) == upper;
-        if (!known && p.CreateDirs.Count < p.CreateDirs.Capacity) p.CreateDirs.Add(upper);
+    if (!(useKnown && FKnownFolders.Contains(AnsiUpperCase(F)))) {
+        if (DirectoryExists(F)) {
+            FKnownFolders.Add(AnsiUpperCase(F), 0);
+        } else if (CreateFolders(F)) {
+            FKnownFolders.Add(AnsiUpperCase(F), 0);
+            const AnsiString upper = UpperCase(F);
+            bool known = false;
+            for (int i = 0; i < p.CreateDirs.Count && !known; ++i) known = UpperCase(p.CreateDirs[i]) == upper;
+            if (!known && p.CreateDirs.Count < p.CreateDirs.Capacity) p.CreateDirs.Add(upper);
+        }
     }
 
     if (keep && there && PathExists(T)) {
@@ -461,6 +487,10 @@ void TInstF3::PlaceFile(const AnsiString& E) {
         if (!ok || !MoveFile(S, T)) {
             const TFileErrorKind kind = ok ? LastErrorKind() : ekOther;
             const AnsiString reason = ok ? LastErrorMessage() : AnsiString();
+            // What was known may have gone stale (something came to that name, the folder
+            // went): then once more, looking at every name.
+            if (useKnown && !existed && kind != ekDiskFull && (PathKind(T) != pkNothing || !DirectoryExists(F)))
+                return PlaceFile(E, false);
             // The old file comes back rather than leaving nothing there.
             if (ok && existed) FJournal->PutBack(T);
             if (kind == ekDiskFull) ThrowWriteError("Cannot move file", S + "\" to \"" + T, reason);

@@ -64,7 +64,7 @@ public:
     void UnZipper1BadCRC(TUnZipper* Sender, int CalcCRC, int StoredCRC, int FileIndex);
 
     // Moves one extracted file from staging to its place (E: its path in the archive).
-    void PlaceFile(const AnsiString& E);
+    void PlaceFile(const AnsiString& E) { PlaceFile(E, true); }
     // The run's staging folder (TEMP, or TEMP2, ... when the target folder had a TEMP).
     const AnsiString& StagingFolder() const { return FStaging; }
     // The run's journal (from the start of the run on).
@@ -116,8 +116,16 @@ private:
     // folder, has its name. A listing that has gone stale only makes the run do more (a name
     // it lacks is extracted and placed as new, and the placement looks at the name itself).
     bool MayBeThere(const AnsiString& target);
+    // Deletes the empty staging file of the last entry found in place, if any.
+    void DeleteSkippedStaged();
     // The path is the run's staging or backup folder, or inside one.
     bool InRunFolder(const AnsiString& path) const;
+    // `useKnown`: what the journal's pass found missing and the folders this placement has
+    // seen or made answer the looks at the names (false: every name is looked at).
+    void PlaceFile(const AnsiString& E, bool useKnown);
+    // True once for a target the journal's pass found nothing at (the first placement there
+    // takes it; a later entry of the same name looks for itself).
+    bool TakeKnownAbsent(const AnsiString& target);
     // Tells the journal about every file of the volume being read, before its first one is
     // placed, and forces it to the disk once.
     void JournalVolume();
@@ -136,6 +144,10 @@ private:
     int FJournaledVolume = 0;
     TStringIndex FLinkFree;  // folders seen to be no link
     TStringIndex FListedFolders, FListedNames;  // for MayBeThere, in upper case
+    // In upper case: the targets the journal's pass found nothing at (1 until taken), and
+    // the folders that placing files has found or made.
+    TStringIndex FKnownAbsent, FKnownFolders;
+    AnsiString FSkippedStaged;  // the staging file of an entry found in place, until the next event
 };
 
 extern TInstF3* InstF3;

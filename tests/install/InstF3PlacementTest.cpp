@@ -101,6 +101,61 @@ TEST_F(RunTest, ANameThatWouldLeaveTheTargetFolderIsNeverWritten) {
     EXPECT_NE(Driver->Boxes[0].Text.find("\"" + Target("..\\outside.exe") + "\""), AnsiString::npos);
 }
 
+// The journal's pass over a volume finds most targets missing, and the placement takes its
+// word. What changes at a name between the two is still met as the looks at the name would
+// have met it: a file that came is an old file (replaced, and back when the run is undone),
+// a folder that came is not written into, a folder that went is made again.
+TEST_F(RunTest, ANameThatChangedSinceTheJournalsPassIsPlacedAsItIsNow) {
+    struct Case {
+        const char* name;
+        std::function<void(const AnsiString& folder)> change;  // to new\, after new\a.txt is placed
+        bool installed;      // new/b.txt is the package's after the run
+        const char* undone;  // what is at new/b.txt when the run is undone: a file's bytes,
+                             // "/" a folder, "" nothing
+    } const cases[] = {
+        {"a file came", [](const AnsiString& folder) { WriteFileBytes(folder + "\\b.txt", "theirs"); }, true, "theirs"},
+        {"a folder came", [](const AnsiString& folder) { ASSERT_TRUE(ForceDirectories(folder + "\\b.txt")); }, false, "/"},
+        {"the folder went",
+         [](const AnsiString& folder) {
+             ASSERT_TRUE(DeleteFile(folder + "\\a.txt"));
+             ASSERT_TRUE(RemoveDir(folder));
+         },
+         true, ""},
+    };
+    const auto createDirs = PackageDescription.CreateDirs;
+    for (const Case& c : cases) {
+        for (const bool undone : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (undone ? ", the run undone" : ""));
+            RemoveTree(PackageDescription.InstallDir);
+            ASSERT_TRUE(ForceDirectories(PackageDescription.InstallDir));
+            PackageDescription.CreateDirs = createDirs;
+            PackageDescription.VolumeCount = undone ? 2 : 1;
+            WriteVolume(1, {Entry("new/a.txt", "a"), Entry("new/b.txt", "b")});
+            BeforeRun = [&](TInstF3& f) {
+                auto placed = f.UnZipper1->OnEndUnZip;
+                f.UnZipper1->OnEndUnZip = [&, placed](TUnZipper* s, int index, const AnsiString& name) {
+                    placed(s, index, name);
+                    if (index == 0) c.change(Target("new"));
+                };
+            };
+            Driver->Boxes.clear();
+            Settings.FinalMessage = false;
+            const int status = Run();
+            const AnsiString b = Target("new\\b.txt");
+            const TPathKind kind = PathKind(b);
+            const AnsiString found = kind == pkFile ? ReadFileBytes(b) : kind == pkFolder ? "/" : "";
+            if (undone) {
+                EXPECT_EQ(status, ExitRolledBack);
+                EXPECT_EQ(found, c.undone);
+                continue;
+            }
+            EXPECT_EQ(status, c.installed ? ExitInstalled : ExitInstalledWithProblems);
+            EXPECT_EQ(found, c.installed ? "b" : "/");
+            EXPECT_TRUE(kind != pkFolder || Tree(b).empty()) << "nothing moved into the folder";
+        }
+    }
+}
+
 namespace {
 
 AnsiString RetryText(const AnsiString& path) {
@@ -330,6 +385,37 @@ TEST_F(RunTest, AFileAlreadyThereAsThePackageHasItIsLeftAlone) {
 // A file already in place as the package has it is not even read from the volume: data of
 // it that would fail its check does not stop the run. The same file with another time is
 // extracted, and that data is then found damaged and the run undone, the file as it was.
+// The empty staging file the reader makes for an entry found in place is gone by the next
+// entry (Windows refuses to delete it while the reader still holds it, so it goes then).
+TEST_F(RunTest, NoStagedFileOfAnEntryFoundInPlaceIsLeft) {
+    const uint32_t time = ZipFixture::DosTime(2012, 3, 5, 10, 20, 30);
+    std::vector<ZipFixture::TFixtureEntry> entries;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        entries.push_back(Entry(std::string("d/") + name, name));
+        entries.back().DosDateTime = time;
+        ForceDirectories(Target("d"));
+        WriteFileBytes(Target(AnsiString("d\\") + name), name);
+        ASSERT_TRUE(FileSetDate(Target(AnsiString("d\\") + name), static_cast<int32_t>(time)));
+    }
+    entries.push_back(Entry("d/last.txt", "last"));
+    WriteVolume(1, entries);
+    std::vector<AnsiString> staged;
+    int kept = 0;
+    BeforeRun = [&](TInstF3& f) {
+        auto started = f.UnZipper1->OnStartUnZip;
+        f.UnZipper1->OnStartUnZip = [&, started](TUnZipper* s, int index, const AnsiString& name, bool& skip) {
+            started(s, index, name, skip);
+            kept += skip;
+            if (index == 2) staged = Tree(f.StagingFolder());
+        };
+    };
+    Settings.FinalMessage = false;
+    EXPECT_EQ(Run(), ExitInstalled);
+    EXPECT_EQ(kept, 2);
+    EXPECT_EQ(staged, (std::vector<AnsiString>{"d\\", "d\\last.txt"}));
+    EXPECT_EQ(ReadFileBytes(Target("d\\last.txt")), "last");
+}
+
 TEST_F(RunTest, AFileAlreadyInPlaceIsNotReadFromTheVolume) {
     const uint32_t time = ZipFixture::DosTime(2012, 3, 5, 10, 20, 30);
     ZipFixture::TFixtureEntry same = Entry("docs/same.txt", "package bytes");
