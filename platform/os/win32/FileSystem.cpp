@@ -150,16 +150,46 @@ bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists) {
     return CopyFileW(WidePath(from).c_str(), WidePath(to).c_str(), failIfExists ? TRUE : FALSE) ? true : Fail();
 }
 
+namespace {
+
+// A rename on one volume, never replacing, of the file or link at `from` itself, through one
+// handle: MoveFileExW asks the system about the source once more before it renames (under
+// Wine one more server request, for every file an installation places). False whenever it
+// does not rename; the caller then takes MoveFileExW's way, which also sets the error.
+bool RenameThroughHandle(const std::wstring& from, const std::wstring& to) {
+    const bool absolute = (to.size() > 2 && to[1] == L':' && to[2] == L'\\') || to.rfind(L"\\\\?\\", 0) == 0;
+    if (!absolute) return false;
+    HANDLE h = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const size_t bytes = to.size() * sizeof(wchar_t);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::copy(to.begin(), to.end(), info->FileName);
+    const bool renamed = SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+    CloseHandle(h);
+    return renamed;
+}
+
+}  // namespace
+
 bool MoveFile(const AnsiString& from, const AnsiString& to) {
+    const std::wstring source = WidePath(from), target = WidePath(to);
+    if (RenameThroughHandle(source, target)) return true;
     // MOVEFILE_COPY_ALLOWED lets a file move to another volume; without
     // MOVEFILE_REPLACE_EXISTING an existing target makes the move fail.
-    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_COPY_ALLOWED) ? true : Fail();
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED) ? true : Fail();
 }
 
 bool RenameFile(const AnsiString& from, const AnsiString& to) {
+    const std::wstring source = WidePath(from), target = WidePath(to);
+    if (RenameThroughHandle(source, target)) return true;
     // Without MOVEFILE_COPY_ALLOWED a move to another volume fails (ERROR_NOT_SAME_DEVICE)
     // instead of copying; a link is renamed, not what it points to.
-    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0) ? true : Fail();
+    return MoveFileExW(source.c_str(), target.c_str(), 0) ? true : Fail();
 }
 
 bool ReplaceFile(const AnsiString& source, const AnsiString& target) {
