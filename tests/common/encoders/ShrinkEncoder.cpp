@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -17,6 +16,46 @@ constexpr unsigned MaxCodeSize = 13;
 
 int LastClears = 0;
 
+// (prefix, byte) -> code: open addressing over twice the codes there can be. The slots live
+// on from one encoding to the next and only those used are emptied: the fuzz targets encode
+// thousands of small inputs a second, and neither clearing a table of 8,192 x 256 codes for
+// each nor a node allocated for every code (a hash map's) is cheap under the sanitizers.
+class TCodeTable {
+public:
+    TCodeTable() { Reset(); }
+    // The code for the key, 0 when there is none (codes start at 257).
+    uint16_t Find(uint32_t key) const {
+        for (uint32_t slot = Home(key);; slot = (slot + 1) & Mask) {
+            if (Slots().Codes[slot] == 0) return 0;
+            if (Slots().Keys[slot] == key) return Slots().Codes[slot];
+        }
+    }
+    void Set(uint32_t key, uint16_t code) {
+        uint32_t slot = Home(key);
+        while (Slots().Codes[slot] != 0 && Slots().Keys[slot] != key) slot = (slot + 1) & Mask;
+        if (Slots().Codes[slot] == 0) Slots().Used.push_back(slot);
+        Slots().Keys[slot] = key;
+        Slots().Codes[slot] = code;
+    }
+    void Reset() {
+        for (const uint32_t slot : Slots().Used) Slots().Codes[slot] = 0;
+        Slots().Used.clear();
+    }
+
+private:
+    static constexpr uint32_t Bits = 14, Mask = (1u << Bits) - 1;
+    static uint32_t Home(uint32_t key) { return (key * 2654435761u) >> (32 - Bits); }
+    struct TSlots {
+        std::vector<uint32_t> Keys = std::vector<uint32_t>(Mask + 1);
+        std::vector<uint16_t> Codes = std::vector<uint16_t>(Mask + 1, 0);
+        std::vector<uint32_t> Used;
+    };
+    static TSlots& Slots() {
+        static TSlots slots;
+        return slots;
+    }
+};
+
 class TShrinkEncoder {
 public:
     explicit TShrinkEncoder(const TShrinkOptions& options)
@@ -27,9 +66,8 @@ public:
         int w = static_cast<uint8_t>(data[0]);
         for (size_t i = 1; i < data.size(); ++i) {
             const uint8_t c = static_cast<uint8_t>(data[i]);
-            const auto next = FLookup.find(Key(w, c));
-            if (next != FLookup.end()) {
-                w = next->second;
+            if (const uint16_t next = FLookup.Find(Key(w, c))) {
+                w = next;
                 continue;
             }
             Emit(w);
@@ -64,7 +102,7 @@ private:
         const int code = FNextFree;
         FPrefix[code] = static_cast<int16_t>(prefix);
         FSuffix[code] = c;
-        FLookup[Key(prefix, c)] = static_cast<uint16_t>(code);
+        FLookup.Set(Key(prefix, c), static_cast<uint16_t>(code));
         FTop = std::max(FTop, code + 1);
         FLastDefined = code;
         FNextFree = code + 1;
@@ -91,11 +129,12 @@ private:
         std::vector<bool> referenced(CodeLimit + 1, false);
         for (int code = FirstFree; code < FNextFree; ++code)
             if (FPrefix[code] >= FirstFree && FPrefix[code] < FNextFree) referenced[FPrefix[code]] = true;
-        for (int code = FirstFree; code < FNextFree; ++code) {
-            if (referenced[code] || FPrefix[code] == -1) continue;
-            FLookup.erase(Key(FPrefix[code], FSuffix[code]));
-            FPrefix[code] = -1;
-        }
+        for (int code = FirstFree; code < FNextFree; ++code)
+            if (!referenced[code]) FPrefix[code] = -1;
+        // The table again from the codes still in use (clears are few).
+        FLookup.Reset();
+        for (int code = FirstFree; code < CodeLimit; ++code)
+            if (FPrefix[code] != -1) FLookup.Set(Key(FPrefix[code], FSuffix[code]), static_cast<uint16_t>(code));
         while (FTop > FirstFree && FPrefix[FTop - 1] == -1) --FTop;
         FNextFree = FirstFree;
         while (FNextFree < CodeLimit && FPrefix[FNextFree] != -1) ++FNextFree;
@@ -109,9 +148,7 @@ private:
     int FLastDefined = 0;
     std::vector<int16_t> FPrefix;
     std::vector<uint8_t> FSuffix;
-    // (prefix, byte) -> code. A map rather than a table of 8,192 x 256 codes: the fuzz targets
-    // encode thousands of small inputs a second, and clearing 4 MiB for each cost most of it.
-    std::unordered_map<uint32_t, uint16_t> FLookup;
+    TCodeTable FLookup;  // one encoder at a time: its slots are shared
 };
 
 }  // namespace
