@@ -71,8 +71,8 @@ TInstF3::TInstF3() {
     UnZipper1->OverwriteMode = Always;
     UnZipper1->DoAll = true;
     UnZipper1->OnTotalPercentDone = [this](TUnZipper* s, int percent) { UnZipper1TotalPercentDone(s, percent); };
-    UnZipper1->OnStartUnZip = [this](TUnZipper* s, int index, const AnsiString& name, bool& skip) {
-        UnZipper1StartUnZip(s, index, name, skip);
+    UnZipper1->OnBeforeCreate = [this](TUnZipper* s, int index, const AnsiString& name, bool& skip) {
+        UnZipper1BeforeCreate(s, index, name, skip);
     };
     UnZipper1->OnEndUnZip = [this](TUnZipper* s, int index, const AnsiString& name) {
         UnZipper1EndUnZip(s, index, name);
@@ -240,10 +240,11 @@ void TInstF3::UnZipper1TotalPercentDone(TUnZipper*, int Percent) {
 // size, time, read-only bit, execute permission and CRC-32 are the entry's; a file that
 // differs in any of them goes the usual way (staged, compared byte for byte, placed), and so
 // do system files (placed by their time) and the last entry of the last volume (its end
-// starts the finishing steps). A keep-file that is there is kept without its data too.
-void TInstF3::UnZipper1StartUnZip(TUnZipper*, int FileIndex, const AnsiString& FName, bool& Skip) {
+// starts the finishing steps). A keep-file that is there is kept without its data too. The
+// reader asks before it makes the entry's file in the staging folder, so a kept file costs
+// no file there either.
+void TInstF3::UnZipper1BeforeCreate(TUnZipper*, int FileIndex, const AnsiString&, bool& Skip) {
     const TPackageDescription& p = PackageDescription;
-    DeleteSkippedStaged();
     if (FileIndex == UnZipper1->Count() - 1 && p.CurrentVolume == p.VolumeCount) return;
     const AnsiString E = UnZipper1->FullName(FileIndex);
     AnsiString T;
@@ -259,22 +260,12 @@ void TInstF3::UnZipper1StartUnZip(TUnZipper*, int FileIndex, const AnsiString& F
                            IsUnixProgram(entry.VersionMadeBy, entry.ExternalAttr), entry.Crc))
         return;
     Skip = true;
-    // The empty file made for it in the staging folder goes at the next event: the reader
-    // holds it open until this one returns (Windows refuses to delete it before).
-    FSkippedStaged = FName;
     LogLine({keep ? "Оставлен прежний (не заменяется): " : "Оставлен (уже такой, как в пакете): ", T});
     InstallLog->Add(T);
 }
 
-void TInstF3::DeleteSkippedStaged() {
-    if (FSkippedStaged.empty()) return;
-    DeleteFile(FSkippedStaged);
-    FSkippedStaged.clear();
-}
-
 void TInstF3::UnZipper1EndUnZip(TUnZipper*, int FileIndex, const AnsiString& FName) {
     const TPackageDescription& p = PackageDescription;
-    DeleteSkippedStaged();
     Label1->SetCaption(p.RunCaption + ": копирование файлов...");
     if (FJournaledVolume != p.CurrentVolume) {
         JournalVolume();

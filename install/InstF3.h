@@ -55,7 +55,7 @@ public:
     // The whole run without showing the window (/VERYSILENT).
     void RunWithoutWindow() { FormShow(this); }
     void UnZipper1TotalPercentDone(TUnZipper* Sender, int Percent);
-    void UnZipper1StartUnZip(TUnZipper* Sender, int FileIndex, const AnsiString& FName, bool& Skip);
+    void UnZipper1BeforeCreate(TUnZipper* Sender, int FileIndex, const AnsiString& FName, bool& Skip);
     void UnZipper1EndUnZip(TUnZipper* Sender, int FileIndex, const AnsiString& FName);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     // An entry skipped or failing its CRC check: the volume is damaged, and the run must not
@@ -116,8 +116,6 @@ private:
     // folder, has its name. A listing that has gone stale only makes the run do more (a name
     // it lacks is extracted and placed as new, and the placement looks at the name itself).
     bool MayBeThere(const AnsiString& target);
-    // Deletes the empty staging file of the last entry found in place, if any.
-    void DeleteSkippedStaged();
     // The path is the run's staging or backup folder, or inside one.
     bool InRunFolder(const AnsiString& path) const;
     // `useKnown`: what the journal's pass found missing and the folders this placement has
@@ -147,7 +145,6 @@ private:
     // In upper case: the targets the journal's pass found nothing at (1 until taken), and
     // the folders that placing files has found or made.
     TStringIndex FKnownAbsent, FKnownFolders;
-    AnsiString FSkippedStaged;  // the staging file of an entry found in place, until the next event
 };
 
 extern TInstF3* InstF3;

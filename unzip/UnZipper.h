@@ -50,6 +50,7 @@ using TFilePercentDone = TCallback<void(TUnZipper* Sender, int Percent)>;
 using TTotalPercentDone = TCallback<void(TUnZipper* Sender, int Percent)>;
 using TStartUnZipEvent = TCallback<void(TUnZipper* Sender, int FileIndex, const AnsiString& FName, bool& Skip)>;
 using TEndUnZipEvent = TCallback<void(TUnZipper* Sender, int FileIndex, const AnsiString& FName)>;
+using TBeforeCreateEvent = TCallback<void(TUnZipper* Sender, int FileIndex, const AnsiString& FName, bool& Skip)>;
 using TPromptForOverwrite =
     TCallback<void(TUnZipper* Sender, bool& OverWriteIt, int FileIndex, AnsiString& FName)>;
 using TSkippingFile =
@@ -111,6 +112,13 @@ public:
     TStartUnZipEvent OnStartUnZip;
     TEndUnZipEvent OnEndUnZip;
     TPromptForOverwrite OnPromptForOverwrite;
+    // Not among the original events: fired for a file entry after its password check, before
+    // the existing-file check and before its output file is made, with the output path. A
+    // handler that sets Skip ends the entry there: no file is made or touched, no event
+    // follows, ExtractedCount is unchanged (as a Skip at OnStartUnZip leaves it). A host that
+    // keeps a file it already has thus costs the system nothing for it; unassigned, nothing
+    // changes.
+    TBeforeCreateEvent OnBeforeCreate;
     TSkippingFile OnSkippingFile;
     TBadPassword OnBadPassword;
     TBadCRC OnBadCRC;

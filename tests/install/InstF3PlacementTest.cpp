@@ -385,9 +385,10 @@ TEST_F(RunTest, AFileAlreadyThereAsThePackageHasItIsLeftAlone) {
 // A file already in place as the package has it is not even read from the volume: data of
 // it that would fail its check does not stop the run. The same file with another time is
 // extracted, and that data is then found damaged and the run undone, the file as it was.
-// The empty staging file the reader makes for an entry found in place is gone by the next
-// entry (Windows refuses to delete it while the reader still holds it, so it goes then).
-TEST_F(RunTest, NoStagedFileOfAnEntryFoundInPlaceIsLeft) {
+// An entry found in place is kept before the reader makes its file in the staging folder:
+// nothing of it is made there (Windows would not even let it be deleted while the reader
+// held it).
+TEST_F(RunTest, AnEntryFoundInPlaceMakesNoStagedFile) {
     const uint32_t time = ZipFixture::DosTime(2012, 3, 5, 10, 20, 30);
     std::vector<ZipFixture::TFixtureEntry> entries;
     for (const char* name : {"a.txt", "b.txt"}) {
@@ -400,18 +401,22 @@ TEST_F(RunTest, NoStagedFileOfAnEntryFoundInPlaceIsLeft) {
     entries.push_back(Entry("d/last.txt", "last"));
     WriteVolume(1, entries);
     std::vector<AnsiString> staged;
-    int kept = 0;
+    int kept = 0, started = 0;
     BeforeRun = [&](TInstF3& f) {
-        auto started = f.UnZipper1->OnStartUnZip;
-        f.UnZipper1->OnStartUnZip = [&, started](TUnZipper* s, int index, const AnsiString& name, bool& skip) {
-            started(s, index, name, skip);
+        auto asked = f.UnZipper1->OnBeforeCreate;
+        f.UnZipper1->OnBeforeCreate = [&, asked](TUnZipper* s, int index, const AnsiString& name, bool& skip) {
+            asked(s, index, name, skip);
             kept += skip;
+        };
+        f.UnZipper1->OnStartUnZip = [&](TUnZipper*, int index, const AnsiString&, bool&) {
+            ++started;
             if (index == 2) staged = Tree(f.StagingFolder());
         };
     };
     Settings.FinalMessage = false;
     EXPECT_EQ(Run(), ExitInstalled);
     EXPECT_EQ(kept, 2);
+    EXPECT_EQ(started, 1) << "only the last entry's file was made";
     EXPECT_EQ(staged, (std::vector<AnsiString>{"d\\", "d\\last.txt"}));
     EXPECT_EQ(ReadFileBytes(Target("d\\last.txt")), "last");
 }

@@ -363,6 +363,42 @@ TEST(UnZipper, StartSkipLeavesAnEmptyFile) {
     EXPECT_EQ(run.Read("b.bin"), "");
 }
 
+// OnBeforeCreate, an event of our own: after the password check, before the existing-file
+// check and before anything is made; a skip there makes no file and fires nothing more, and
+// the count keeps the entry as a skip at OnStartUnZip does.
+TEST(UnZipper, ASkipBeforeCreationMakesNothing) {
+    const auto attach = [](TFixtureRun& run, int skipped) {
+        run.Zip.OnBeforeCreate = [&run, skipped](TUnZipper*, int i, const AnsiString& name, bool& skip) {
+            run.Log.Lines.push_back(Format("before %d %s", i, run.Log.Rel(name)));
+            skip = i == skipped;
+        };
+    };
+    {
+        TFixtureRun run(ThreeEntries());
+        attach(run, 2);
+        EXPECT_EQ(run.Zip.UnZip(), 2);
+        EXPECT_EQ(run.Log.Lines, (std::vector<std::string>{"info 2 3005", "before 1 ~\\a.txt", "start 1 ~\\a.txt",
+                                                            "end 1 ~\\a.txt", "before 2 ~\\b.bin"}));
+        EXPECT_FALSE(run.Exists("b.bin"));
+    }
+    {
+        // A password that fails its check is told first; an existing file is not looked at.
+        TFixtureArchive fixture;
+        fixture.Entries.push_back({.Name = "secret.txt", .Data = "secret", .Password = "right"});
+        fixture.Entries.push_back({.Name = "old.txt", .Data = "new"});
+        TFixtureRun run(fixture);
+        run.Zip.Password = "wrong";
+        run.Zip.OverwriteMode = Never;
+        ForceDirectories(run.Out);
+        WriteFileBytes(run.Out + "\\old.txt", "old");
+        attach(run, 1);
+        EXPECT_EQ(run.Zip.UnZip(), 1);
+        EXPECT_EQ(run.Log.Lines, (std::vector<std::string>{"info 2 9", "badpassword 0 wrong",
+                                                            "skip srBadPassword secret.txt 0", "before 1 ~\\old.txt"}));
+        EXPECT_EQ(run.Read("old.txt"), "old");
+    }
+}
+
 TEST(UnZipper, OverwriteModes) {
     TFixtureArchive fixture;
     fixture.Entries.push_back({.Name = "docs/readme.txt", .Data = "new"});

@@ -94,6 +94,7 @@ public:
         if (Work.IsEncrypted() && !PasswordAccepted()) return Skip(srBadPassword);
         Ctx.CompressedLeft = Work.PackedSize;
         Ctx.UncompressedSize = Work.UnpackedSize;
+        if (HostSkips()) return;
         if (!MayWrite()) return Skip(srNoOverwrite);
         if (!Decode()) return;
         Verdict();
@@ -107,6 +108,13 @@ private:
     const int Index;
     AnsiString OutDir;   // ends with a backslash
     AnsiString OutPath;
+
+    // OnBeforeCreate: the host may end the entry before anything of it is written.
+    bool HostSkips() {
+        bool skip = false;
+        if (Zip.OnBeforeCreate) Zip.OnBeforeCreate(&Zip, Index, OutPath, skip);
+        return skip;
+    }
 
     void Skip(TSkipReason reason) {
         if (Zip.OnSkippingFile) Zip.OnSkippingFile(&Zip, reason, Work.FullName(), Index);
