@@ -448,12 +448,12 @@ void TInstF3::PlaceFile(const AnsiString& E, bool useKnown) {
         return;
     }
 
-    const AnsiString F = FolderPart(T);
-    if (!(useKnown && FKnownFolders.Contains(AnsiUpperCase(F)))) {
+    const AnsiString F = FolderPart(T), folderKey = AnsiUpperCase(F);
+    if (!(useKnown && FKnownFolders.Contains(folderKey))) {
         if (DirectoryExists(F)) {
-            FKnownFolders.Add(AnsiUpperCase(F), 0);
+            FKnownFolders.Add(folderKey, 0);
         } else if (CreateFolders(F)) {
-            FKnownFolders.Add(AnsiUpperCase(F), 0);
+            FKnownFolders.Add(folderKey, 0);
             const AnsiString upper = UpperCase(F);
             bool known = false;
             for (int i = 0; i < p.CreateDirs.Count && !known; ++i) known = UpperCase(p.CreateDirs[i]) == upper;
