@@ -448,17 +448,14 @@ void TInstF3::PlaceFile(const AnsiString& E, bool useKnown) {
         return;
     }
 
-    const AnsiString F = FolderPart(T), folderKey = AnsiUpperCase(F);
-    if (!(useKnown && FKnownFolders.Contains(folderKey))) {
-        if (DirectoryExists(F)) {
-            FKnownFolders.Add(folderKey, 0);
-        } else if (CreateFolders(F)) {
-            FKnownFolders.Add(folderKey, 0);
-            const AnsiString upper = UpperCase(F);
-            bool known = false;
-            for (int i = 0; i < p.CreateDirs.Count && !known; ++i) known = UpperCase(p.CreateDirs[i]) == upper;
-            if (!known && p.CreateDirs.Count < p.CreateDirs.Capacity) p.CreateDirs.Add(upper);
-        }
+    // A folder the link test has seen there (it looked at each on the way) is not asked
+    // about again.
+    const AnsiString F = FolderPart(T);
+    if (!(useKnown && FLinkFree.Contains(F)) && !DirectoryExists(F) && CreateFolders(F)) {
+        const AnsiString upper = UpperCase(F);
+        bool known = false;
+        for (int i = 0; i < p.CreateDirs.Count && !known; ++i) known = UpperCase(p.CreateDirs[i]) == upper;
+        if (!known && p.CreateDirs.Count < p.CreateDirs.Capacity) p.CreateDirs.Add(upper);
     }
 
     if (keep && there && PathExists(T)) {

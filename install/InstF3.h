@@ -118,8 +118,8 @@ private:
     bool MayBeThere(const AnsiString& target);
     // The path is the run's staging or backup folder, or inside one.
     bool InRunFolder(const AnsiString& path) const;
-    // `useKnown`: what the journal's pass found missing and the folders this placement has
-    // seen or made answer the looks at the names (false: every name is looked at).
+    // `useKnown`: what the journal's pass found missing and the folders the link test has
+    // seen answer the looks at the names (false: every name is looked at).
     void PlaceFile(const AnsiString& E, bool useKnown);
     // True once for a target the journal's pass found nothing at (the first placement there
     // takes it; a later entry of the same name looks for itself).
@@ -140,11 +140,10 @@ private:
     AnsiString FStaging;
     std::unique_ptr<TRunJournal> FJournal;
     int FJournaledVolume = 0;
-    TStringIndex FLinkFree;  // folders seen to be no link
+    TStringIndex FLinkFree;  // folders seen there, and no link
     TStringIndex FListedFolders, FListedNames;  // for MayBeThere, in upper case
-    // In upper case: the targets the journal's pass found nothing at (1 until taken), and
-    // the folders that placing files has found or made.
-    TStringIndex FKnownAbsent, FKnownFolders;
+    // In upper case: the targets the journal's pass found nothing at (1 until taken).
+    TStringIndex FKnownAbsent;
 };
 
 extern TInstF3* InstF3;

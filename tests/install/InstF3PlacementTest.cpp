@@ -127,7 +127,8 @@ TEST_F(RunTest, ANameThatChangedSinceTheJournalsPassIsPlacedAsItIsNow) {
         for (const bool undone : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (undone ? ", the run undone" : ""));
             RemoveTree(PackageDescription.InstallDir);
-            ASSERT_TRUE(ForceDirectories(PackageDescription.InstallDir));
+            // new\ is there before the run, so that the placement has seen it on its way.
+            ASSERT_TRUE(ForceDirectories(Target("new")));
             PackageDescription.CreateDirs = createDirs;
             PackageDescription.VolumeCount = undone ? 2 : 1;
             WriteVolume(1, {Entry("new/a.txt", "a"), Entry("new/b.txt", "b")});

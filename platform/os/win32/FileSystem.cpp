@@ -174,23 +174,22 @@ bool RenameThroughHandle(const std::wstring& from, const std::wstring& to) {
     return renamed;
 }
 
+// The rename through one handle, else MoveFileExW with `flags` (never replacing).
+bool Move(const AnsiString& from, const AnsiString& to, DWORD flags) {
+    const std::wstring source = WidePath(from), target = WidePath(to);
+    if (RenameThroughHandle(source, target)) return true;
+    return MoveFileExW(source.c_str(), target.c_str(), flags) ? true : Fail();
+}
+
 }  // namespace
 
-bool MoveFile(const AnsiString& from, const AnsiString& to) {
-    const std::wstring source = WidePath(from), target = WidePath(to);
-    if (RenameThroughHandle(source, target)) return true;
-    // MOVEFILE_COPY_ALLOWED lets a file move to another volume; without
-    // MOVEFILE_REPLACE_EXISTING an existing target makes the move fail.
-    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED) ? true : Fail();
-}
+// MOVEFILE_COPY_ALLOWED lets a file move to another volume; without
+// MOVEFILE_REPLACE_EXISTING an existing target makes the move fail.
+bool MoveFile(const AnsiString& from, const AnsiString& to) { return Move(from, to, MOVEFILE_COPY_ALLOWED); }
 
-bool RenameFile(const AnsiString& from, const AnsiString& to) {
-    const std::wstring source = WidePath(from), target = WidePath(to);
-    if (RenameThroughHandle(source, target)) return true;
-    // Without MOVEFILE_COPY_ALLOWED a move to another volume fails (ERROR_NOT_SAME_DEVICE)
-    // instead of copying; a link is renamed, not what it points to.
-    return MoveFileExW(source.c_str(), target.c_str(), 0) ? true : Fail();
-}
+// Without MOVEFILE_COPY_ALLOWED a move to another volume fails (ERROR_NOT_SAME_DEVICE)
+// instead of copying; a link is renamed, not what it points to.
+bool RenameFile(const AnsiString& from, const AnsiString& to) { return Move(from, to, 0); }
 
 bool ReplaceFile(const AnsiString& source, const AnsiString& target) {
     return MoveFileExW(WidePath(source).c_str(), WidePath(target).c_str(),
