@@ -45,6 +45,12 @@ public:
     bool SetDate(int32_t dosDateTime);
     // Last-write time of the open file, local time, full resolution.
     TDateTime LastWriteTime() const;
+    // Gives the open file the name `target` (a full path on the same volume), never replacing
+    // what is there, and keeps it open under that name: on Windows through this handle (a
+    // file made with fmCreate where nothing was), so that the system does not look the file
+    // up by its name once more. False with the reason as the last error when the file keeps
+    // its name (something is at `target`, another volume, a handle made without the right).
+    bool RenameTo(const AnsiString& target);
     const AnsiString& FileName() const { return FFileName; }
 
 private:

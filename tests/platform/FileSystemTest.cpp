@@ -220,6 +220,29 @@ TEST(FileStream, ThePositionItKnowsIsTheSystems) {
 // of each comparison below are call results, as in the reader: on i686 one of them is kept
 // in the x87 unit's 80 bits and the other stored as a double, so only a value that is exactly
 // a double compares equal.
+// A file made anew is renamed open, never over another file, and goes on being written under
+// its new name.
+TEST(FileStream, AFileMadeAnewIsRenamedOpenAndNeverReplaces) {
+    TScratchDir dir;
+    WriteFileBytes(dir / "taken", "T");
+    TFileStream f(dir / "new", fmCreate);
+    EXPECT_EQ(f.Write("abc", 3), 3);
+    EXPECT_FALSE(f.RenameTo(dir / "taken"));
+    EXPECT_EQ(ReadFileBytes(dir / "taken"), "T");
+    EXPECT_FALSE(f.RenameTo(dir / "nofolder\\x")) << "a folder that is not there";
+    EXPECT_EQ(f.FileName(), dir / "new");
+    ASSERT_TRUE(f.RenameTo(dir / "moved"));
+    EXPECT_EQ(f.FileName(), dir / "moved");
+    EXPECT_FALSE(PathExists(dir / "new"));
+    EXPECT_EQ(f.Write("def", 3), 3);
+    EXPECT_TRUE(f.SetDate(static_cast<int32_t>(0x3C650000)));  // 2010-03-05 00:00
+    f.Close();
+    EXPECT_EQ(ReadFileBytes(dir / "moved"), "abcdef");
+    EXPECT_EQ(FileAge(dir / "moved"), static_cast<int32_t>(0x3C650000));
+    EXPECT_FALSE(f.RenameTo(dir / "again")) << "closed";
+    EXPECT_FALSE(PathExists(dir / "again"));
+}
+
 TEST(FileStream, TheSameTimeReadTwiceComparesEqual) {
     TScratchDir dir;
     const AnsiString path = dir / "t.bin";

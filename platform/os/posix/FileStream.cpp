@@ -137,6 +137,18 @@ int64_t TFileStream::Seek(int64_t offset, int origin) {
     return result;
 }
 
+bool TFileStream::RenameTo(const AnsiString& target) {
+    // An open descriptor stays with its file whatever the name: the rename by name is the
+    // same thing here.
+    if (FHandle < 0) {
+        PosixFiles::SetError(EBADF);
+        return false;
+    }
+    if (!RenameFile(FFileName, target)) return false;
+    FFileName = target;
+    return true;
+}
+
 bool TFileStream::SetDate(int32_t dosDateTime) {
     if (const int injected = Faults::FailsWith(TFaultOp::SetDate, FFileName)) {
         PosixFiles::SetError(injected);

@@ -2,6 +2,7 @@
 #include "platform/os/FileStream.h"
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/win32/FileSystemShared.h"
 #include "platform/os/win32/WinApi.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -27,7 +28,9 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
         // Most files are made where nothing is yet: then a create that never opens what is
         // there (not a file, not a link) needs none of the checks below, which would each
         // look at the name once more (under Wine a search of the folder for a missing name).
-        HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // The file may be renamed through this handle later (RenameTo).
+        HANDLE h =
+            CreateFileW(wide.c_str(), access | DELETE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             FHandle = reinterpret_cast<intptr_t>(h);
             return;
@@ -67,6 +70,15 @@ void TFileStream::Close() {
     HANDLE h = reinterpret_cast<HANDLE>(FHandle);
     FHandle = -1;
     if (!CloseHandle(h)) throw EWriteError("Cannot close file \"" + FFileName + "\". " + WinText::ErrorText(GetLastError()));
+}
+
+bool TFileStream::RenameTo(const AnsiString& target) {
+    const std::wstring wide = WinText::WidePath(target);
+    if (FHandle == -1) return Win32Files::Fail(ERROR_INVALID_HANDLE);
+    if (!Win32Files::IsFullPath(wide)) return Win32Files::Fail(ERROR_INVALID_NAME);
+    if (!Win32Files::RenameHandle(reinterpret_cast<HANDLE>(FHandle), wide)) return false;
+    FFileName = target;
+    return true;
 }
 
 bool TFileStream::SetDate(int32_t dosDateTime) {

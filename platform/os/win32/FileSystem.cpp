@@ -150,18 +150,11 @@ bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists) {
     return CopyFileW(WidePath(from).c_str(), WidePath(to).c_str(), failIfExists ? TRUE : FALSE) ? true : Fail();
 }
 
-namespace {
+bool Win32Files::IsFullPath(const std::wstring& path) {
+    return (path.size() > 2 && path[1] == L':' && path[2] == L'\\') || path.rfind(L"\\\\?\\", 0) == 0;
+}
 
-// A rename on one volume, never replacing, of the file or link at `from` itself, through one
-// handle: MoveFileExW asks the system about the source once more before it renames (under
-// Wine one more server request, for every file an installation places). False whenever it
-// does not rename; the caller then takes MoveFileExW's way, which also sets the error.
-bool RenameThroughHandle(const std::wstring& from, const std::wstring& to) {
-    const bool absolute = (to.size() > 2 && to[1] == L':' && to[2] == L'\\') || to.rfind(L"\\\\?\\", 0) == 0;
-    if (!absolute) return false;
-    HANDLE h = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+bool Win32Files::RenameHandle(HANDLE h, const std::wstring& to) {
     const size_t bytes = to.size() * sizeof(wchar_t);
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -169,7 +162,21 @@ bool RenameThroughHandle(const std::wstring& from, const std::wstring& to) {
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(bytes);
     std::copy(to.begin(), to.end(), info->FileName);
-    const bool renamed = SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+    return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) ? true : Fail();
+}
+
+namespace {
+
+// A rename on one volume, never replacing, of the file or link at `from` itself, through one
+// handle: MoveFileExW asks the system about the source once more before it renames (under
+// Wine one more server request, for every file an installation places). False whenever it
+// does not rename; the caller then takes MoveFileExW's way, which also sets the error.
+bool RenameThroughHandle(const std::wstring& from, const std::wstring& to) {
+    if (!Win32Files::IsFullPath(to)) return false;
+    HANDLE h = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool renamed = Win32Files::RenameHandle(h, to);
     CloseHandle(h);
     return renamed;
 }
