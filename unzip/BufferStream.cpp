@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 TS_BufferStream::TS_BufferStream(TStream* inner) : FInner(inner), FBuffer(new char[BufferSize]) {}
 
@@ -131,10 +132,17 @@ TLFNFileStream::~TLFNFileStream() {
 }
 
 void TLFNFileStream::Close(std::optional<int32_t> dosDateTime) {
+    if (!dosDateTime) dosDateTime = std::exchange(FDateByName, std::nullopt);
     const bool flushed = (State() != Writing || Flush()) && !FlushFailed();
     const bool dated = !dosDateTime || (flushed && FFileStream->SetDate(*dosDateTime));
     FFileStream->Close();
     if (!flushed)
         throw EWriteError("Cannot write file \"" + FFileStream->FileName() + "\". " + LastErrorMessage());
     if (!dated) FileSetDate(FFileStream->FileName(), *dosDateTime);
+}
+
+void TLFNFileStream::Finish(std::optional<int32_t> dosDateTime) {
+    if ((State() == Writing && !Flush()) || FlushFailed())
+        throw EWriteError("Cannot write file \"" + FFileStream->FileName() + "\". " + LastErrorMessage());
+    if (dosDateTime && !FFileStream->SetDate(*dosDateTime)) FDateByName = dosDateTime;
 }

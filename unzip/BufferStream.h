@@ -86,8 +86,15 @@ public:
     // the open file once all is written: no second open by name. Where the open file does not
     // take it, it is set by name after the close; a failure to set it is not reported.
     void Close(std::optional<int32_t> dosDateTime = std::nullopt);
+    // What Close does before it closes, the file left open: the pending bytes written (raising
+    // as Close does), the last-write time set on the open file. Close then only closes (and
+    // sets the time by name where the open file did not take it). Nothing is written after it.
+    void Finish(std::optional<int32_t> dosDateTime);
+    // The open file renamed, never replacing (TFileStream::RenameTo); FileName follows.
+    bool RenameTo(const AnsiString& target) { return FFileStream->RenameTo(target); }
 
 private:
     std::unique_ptr<TFileStream> FFileStream;
     std::unique_ptr<TStreamWindow> FWindow;
+    std::optional<int32_t> FDateByName;  // a time that Finish could not set on the open file
 };

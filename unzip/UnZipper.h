@@ -42,6 +42,7 @@ struct TWorkingEntry {
     uint8_t LocalHeader[LocalHeaderSize] = {};
     uint32_t Crc = CrcInitial;
     TZipKeys Keys;
+    TLFNFileStream* EndingFile = nullptr;  // the output file, open through OnEndUnZip (KeepOutputOpen)
 };
 
 // Event types; each handler is fired only when assigned (OnGetNextDisk always has one).
@@ -105,6 +106,12 @@ public:
     bool KeepZipOpen = false;
     bool DoProcessMessages = true;
     bool RetainAttributes = true;
+    // Not among the original properties: set, OnEndUnZip is fired with the entry's output file
+    // still open (all of it written, its date set), the host may move it then through
+    // MoveOutputFile, and it is closed after the event otherwise. Under Windows a file moved
+    // through its open handle is not looked up by its name once more. Unset, the file is
+    // closed before OnEndUnZip as always.
+    bool KeepOutputOpen = false;
 
     TStartUnzipInfo OnStartUnZipInfo;
     TFilePercentDone OnFilePercentDone;
@@ -131,6 +138,14 @@ public:
     // Extracts the selected entries (DoAll, or the patterns of FilesList) under DestDir;
     // returns how many were selected less those skipped or failed.
     int UnZip();
+    // During OnEndUnZip with KeepOutputOpen: moves the entry's output file, open as it is, to
+    // `target` (a full path on the same volume), never replacing, and closes it; true when it
+    // moved. False when no output file is open, or when it could not move (the reason is then
+    // the last error): it is closed under its own name. Raises EWriteError if the close fails.
+    bool MoveOutputFile(const AnsiString& target);
+    // During OnEndUnZip with KeepOutputOpen: closes the entry's output file now (for a host
+    // that goes on to work with it by its name). Raises EWriteError if the close fails.
+    void CloseOutputFile();
     // Entries of the directory read last (0 before any); never opens the archive.
     int Count() const;
     AnsiString Filename(int Index) const;

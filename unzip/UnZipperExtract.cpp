@@ -15,6 +15,7 @@
 #include "unzip/decode/ExtractEntry.h"
 
 #include <algorithm>
+#include <utility>
 
 int TUnZipper::UnZip() {
     OpenZip();
@@ -84,6 +85,18 @@ void TUnZipper::RunExtraction(TExtractContext& ctx) {
         do ExtractEntry(ctx, i);
         while (ctx.RetryEntry);
     }
+}
+
+bool TUnZipper::MoveOutputFile(const AnsiString& target) {
+    TLFNFileStream* file = std::exchange(FWorking.EndingFile, nullptr);
+    if (!file) return false;
+    const bool moved = file->RenameTo(target);
+    file->Close();
+    return moved;
+}
+
+void TUnZipper::CloseOutputFile() {
+    if (TLFNFileStream* file = std::exchange(FWorking.EndingFile, nullptr)) file->Close();
 }
 
 // Data goes on in the following volume only up to the last one, the volume with the end

@@ -270,6 +270,23 @@ bool TFileStream::SetDate(int32_t dosDateTime) {
     return open != State().Open.end() && FileSetDate(open->second.Key, dosDateTime);
 }
 
+bool TFileStream::RenameTo(const AnsiString& target) {
+    TState& s = State();
+    const auto open = s.Open.find(FHandle);
+    const AnsiString key = Normalise(target);
+    if (open == s.Open.end() || !OnKnownDrive(key) || !FolderAt(Parent(key)) || s.Files.count(key)) {
+        Fail("Cannot rename");
+        return false;
+    }
+    auto node = s.Files.extract(open->second.Key);
+    if (node.empty()) return false;
+    node.key() = key;
+    s.Files.insert(std::move(node));
+    open->second.Key = key;
+    FFileName = target;
+    return true;
+}
+
 // ---- Files and folders ----------------------------------------------------------------------
 
 bool FileExists(const AnsiString& path) {

@@ -399,6 +399,54 @@ TEST(UnZipper, ASkipBeforeCreationMakesNothing) {
     }
 }
 
+// KeepOutputOpen, a property of our own: OnEndUnZip finds the file complete and open; the host
+// may move it through its handle (never over another file), and the component closes it
+// otherwise. A file that fails its check is closed before it is deleted.
+TEST(UnZipper, AFileKeptOpenThroughItsEndMovesThroughItsHandle) {
+    TFixtureArchive fixture;
+    fixture.Entries.push_back({.Name = "docs/a.txt", .Data = "alpha", .DosDateTime = DosTime(2011, 4, 5, 6, 7, 8), .ExternalAttr = 0x21});
+    fixture.Entries.push_back({.Name = "b.bin", .Data = Pattern(40000), .DosDateTime = DosTime(2013, 1, 2, 3, 4, 6)});
+    fixture.Entries.push_back({.Name = "taken.txt", .Data = "new"});
+    fixture.Entries.push_back({.Name = "bad.txt", .Data = "data", .ExternalAttr = 0x21, .Crc = 0x12345678});
+    fixture.Entries.push_back({.Name = "c.txt", .Data = "gamma"});
+    TFixtureRun run(fixture);
+    run.Zip.KeepOutputOpen = true;
+    run.Zip.RecreateDirs = true;
+    const AnsiString placed = run.Dir / "placed";
+    ForceDirectories(placed);
+    WriteFileBytes(placed + "\\taken.txt", "old");
+    std::vector<std::string> moves;
+    run.Zip.OnEndUnZip = [&](TUnZipper* zip, int i, const AnsiString& name) {
+        run.Log.Lines.push_back(Format("end %d %s", i, run.Log.Rel(name)));
+        if (i == 1) return;  // left to the component
+        const AnsiString target = placed + "\\" + ExtractFileName(name);
+        const bool moved = zip->MoveOutputFile(target);
+        moves.push_back(Format("%s %d %d", ExtractFileName(name), moved ? 1 : 0, zip->MoveOutputFile(target) ? 1 : 0));
+    };
+    EXPECT_EQ(run.Zip.UnZip(), 4);
+    EXPECT_EQ(run.Log.Lines,
+              (std::vector<std::string>{"info 5 40017", "start 0 ~\\docs\\a.txt", "end 0 ~\\docs\\a.txt",
+                                        "start 1 ~\\b.bin", "end 1 ~\\b.bin", "start 2 ~\\taken.txt",
+                                        "end 2 ~\\taken.txt", "start 3 ~\\bad.txt",
+                                        Format("badcrc %x 12345678 3", ReferenceCrc32("data")), "start 4 ~\\c.txt",
+                                        "end 4 ~\\c.txt"}));
+    // Moved once (a second move finds nothing open); never over the file already there.
+    EXPECT_EQ(moves, (std::vector<std::string>{"a.txt 1 0", "taken.txt 0 0", "c.txt 1 0"}));
+    EXPECT_FALSE(run.Exists("docs\\a.txt"));
+    EXPECT_EQ(ReadFileBytes(placed + "\\a.txt"), "alpha");
+    EXPECT_EQ(FileAge(placed + "\\a.txt"), static_cast<int32_t>(DosTime(2011, 4, 5, 6, 7, 8)));
+    EXPECT_EQ(FileGetAttr(placed + "\\a.txt") & faReadOnly, faReadOnly);
+    EXPECT_EQ(ReadFileBytes(placed + "\\c.txt"), "gamma");
+    EXPECT_EQ(ReadFileBytes(placed + "\\taken.txt"), "old");
+    // What stays where it was made is complete, dated and closed: it can be deleted.
+    EXPECT_TRUE(run.Read("b.bin") == Pattern(40000));
+    EXPECT_EQ(FileAge(run.Out + "\\b.bin"), static_cast<int32_t>(DosTime(2013, 1, 2, 3, 4, 6)));
+    EXPECT_EQ(run.Read("taken.txt"), "new");
+    EXPECT_TRUE(DeleteFile(run.Out + "\\taken.txt"));
+    EXPECT_FALSE(run.Exists("bad.txt"));
+    FileSetAttr(placed + "\\a.txt", faArchive);
+}
+
 TEST(UnZipper, OverwriteModes) {
     TFixtureArchive fixture;
     fixture.Entries.push_back({.Name = "docs/readme.txt", .Data = "new"});

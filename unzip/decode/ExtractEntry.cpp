@@ -34,6 +34,7 @@ struct TOutFileGuard {
         Ctx.OutFile = nullptr;
     }
     void Close(std::optional<int32_t> dosDateTime = std::nullopt) {
+        if (!File) return;
         std::unique_ptr<TLFNFileStream> file = std::move(File);
         Ctx.OutFile = nullptr;
         file->Close(dosDateTime);
@@ -108,6 +109,7 @@ private:
     const int Index;
     AnsiString OutDir;   // ends with a backslash
     AnsiString OutPath;
+    TOutFileGuard Out{Ctx, nullptr};  // the output file while it is open
 
     // OnBeforeCreate: the host may end the entry before anything of it is written.
     bool HostSkips() {
@@ -229,12 +231,12 @@ private:
         return overwrite;
     }
 
-    // The output file, created anew and closed whatever happens; OnStartUnZip; the method's
-    // decoder; then the file's date and attributes. False when the host skipped the entry at
-    // OnStartUnZip (its empty file stays).
+    // The output file, created anew and closed whatever happens (with KeepOutputOpen by the
+    // verdict); OnStartUnZip; the method's decoder; then the file's date and attributes. False
+    // when the host skipped the entry at OnStartUnZip (its empty file stays).
     bool Decode() {
-        TOutFileGuard out{Ctx, std::make_unique<TLFNFileStream>(OutPath, fmCreate)};
-        Ctx.OutFile = out.File.get();
+        Out.File = std::make_unique<TLFNFileStream>(OutPath, fmCreate);
+        Ctx.OutFile = Out.File.get();
         Ctx.OutName = OutPath;
         Ctx.BitCount = 0;
         Ctx.BitBuf = 0;
@@ -250,7 +252,7 @@ private:
         bool skipEntry = false;
         if (Zip.OnStartUnZip) Zip.OnStartUnZip(&Zip, Index, OutPath, skipEntry);
         if (skipEntry) {
-            out.Close();
+            Out.Close();
             return false;
         }
         try {
@@ -258,7 +260,11 @@ private:
         } catch (const EBiggerThanUncompressed&) {
             // The output stops at the entry's size; the verdict tells the rest.
         }
-        out.Close(static_cast<int32_t>(Work.DosDateTime));
+        // A host that keeps the file open through OnEndUnZip finds all of it written.
+        if (Zip.KeepOutputOpen)
+            Out.File->Finish(static_cast<int32_t>(Work.DosDateTime));
+        else
+            Out.Close(static_cast<int32_t>(Work.DosDateTime));
         // A file made anew has the archive attribute alone: where the entry asks for just
         // that, there is nothing to set (and the file is not opened once more for it).
         if (Zip.RetainAttributes && Work.ExternalAttr != static_cast<uint32_t>(faArchive))
@@ -268,16 +274,28 @@ private:
 
     // The entry passes when all of it is right: the CRC-32 of what was written is the
     // entry's and so is its length (an entry rebuilt with wrong sizes, or whose size field
-    // is damaged, may well match its CRC with less). Then OnEndUnZip; otherwise the bad file
-    // is deleted after OnBadCRC, or after OnBadPassword, which may supply a password to try
-    // the entry again with (RetryEntry), or, for a matching CRC, as a damaged entry.
+    // is damaged, may well match its CRC with less). Then OnEndUnZip (with KeepOutputOpen the
+    // file is still open, and closed after it); otherwise the bad file is closed and deleted
+    // after OnBadCRC, or after OnBadPassword, which may supply a password to try the entry
+    // again with (RetryEntry), or, for a matching CRC, as a damaged entry.
     void Verdict() {
         Working.Crc = ~Working.Crc;
-        if (Working.Crc == Work.Crc) {
-            if (Ctx.EntryWritten == Work.UnpackedSize) {
-                if (Zip.OnEndUnZip) Zip.OnEndUnZip(&Zip, Index, OutPath);
-                return;
+        if (Working.Crc == Work.Crc && Ctx.EntryWritten == Work.UnpackedSize) {
+            if (Zip.OnEndUnZip) {
+                // Open only with KeepOutputOpen; MoveOutputFile may take it during the event.
+                Working.EndingFile = Out.File.get();
+                struct TEnding {
+                    TLFNFileStream*& File;
+                    ~TEnding() { File = nullptr; }
+                } ending{Working.EndingFile};
+                Zip.OnEndUnZip(&Zip, Index, OutPath);
             }
+            Out.Close();
+            return;
+        }
+        // A file that fails is deleted, closed first.
+        Out.Close();
+        if (Working.Crc == Work.Crc) {
             DeleteBadFile(OutPath);
             Damaged("it decodes to " + IntToStr(static_cast<int64_t>(Ctx.EntryWritten)) + " of the " +
                     IntToStr(static_cast<int64_t>(static_cast<uint32_t>(Work.UnpackedSize))) + " bytes declared");
