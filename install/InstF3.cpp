@@ -70,6 +70,7 @@ TInstF3::TInstF3() {
     UnZipper1->RecreateDirs = true;
     UnZipper1->OverwriteMode = Always;
     UnZipper1->DoAll = true;
+    UnZipper1->KeepOutputOpen = true;  // each file is moved into place through its handle
     UnZipper1->OnTotalPercentDone = [this](TUnZipper* s, int percent) { UnZipper1TotalPercentDone(s, percent); };
     UnZipper1->OnBeforeCreate = [this](TUnZipper* s, int index, const AnsiString& name, bool& skip) {
         UnZipper1BeforeCreate(s, index, name, skip);
@@ -274,7 +275,13 @@ void TInstF3::UnZipper1EndUnZip(TUnZipper*, int FileIndex, const AnsiString& FNa
     // A Linux program keeps its execute permission through the move that places it.
     const TZipHeaderInfo& entry = UnZipper1->Entry(FileIndex);
     if (IsUnixProgram(entry.VersionMadeBy, entry.ExternalAttr)) FileMakeExecutable(FName);
+    FStagedOpen = FName;
+    struct TStagedScope {
+        TInstF3& Self;
+        ~TStagedScope() { Self.FStagedOpen.clear(); }
+    } staged{*this};
     PlaceFile(UnZipper1->FullName(FileIndex));
+    ReleaseStaged();
     // The event of the last entry of the last volume is the only sign that all was read.
     if (FileIndex == UnZipper1->Count() - 1 && p.CurrentVolume == p.VolumeCount) FinishInstallation();
 }
@@ -399,6 +406,22 @@ bool TInstF3::MoveAsideUnattended(const AnsiString& T) {
                     " с.\r\nПродолжение установки невозможно.");
 }
 
+bool TInstF3::MoveStaged(const AnsiString& S, const AnsiString& T) {
+    if (!FStagedOpen.empty() && AnsiSameText(FStagedOpen, S)) {
+        FStagedOpen.clear();
+        // Should it not move so (another volume), the move by name below says why.
+        if (UnZipper1->MoveOutputFile(T)) return true;
+    }
+    ReleaseStaged();
+    return MoveFile(S, T);
+}
+
+void TInstF3::ReleaseStaged() {
+    if (FStagedOpen.empty()) return;
+    FStagedOpen.clear();
+    UnZipper1->CloseOutputFile();
+}
+
 bool TInstF3::TakeKnownAbsent(const AnsiString& target) {
     const AnsiString key = AnsiUpperCase(target);
     if (FKnownAbsent.Find(key) != 1) return false;
@@ -427,6 +450,7 @@ void TInstF3::PlaceFile(const AnsiString& E, bool useKnown) {
         LogLine({"Не установлен (недопустимое имя): ", E});
         return;
     }
+    if (system) ReleaseStaged();
     if (system && FileExists(T) && !StrictlyLater(FileAge(S), FileAge(T))) {
         LogLine({"Оставлен прежний (системный файл не старее): ", T});
         return;
@@ -441,6 +465,9 @@ void TInstF3::PlaceFile(const AnsiString& E, bool useKnown) {
     // look at the name first answers the looks below, each of which would ask the system.
     const bool absent = useKnown && !blocked && !system && TakeKnownAbsent(T);
     const bool there = !blocked && !absent && PathKind(T) != pkNothing;
+    // Below, only a file that goes where nothing was is moved through the reader's handle;
+    // every other way looks at the staged file by its name.
+    if (!absent) ReleaseStaged();
     if (blocked || (there && DirectoryExists(T))) {
         ReportFailure(keep ? FailedCreates : FailedUpdates, T);
         LogLine({"Не установлен (на пути ссылка, каталог программы установки или каталог с тем же именем): ", T});
@@ -472,7 +499,8 @@ void TInstF3::PlaceFile(const AnsiString& E, bool useKnown) {
         FJournal->Prepare(T, !there);
         const bool existed = there && PathExists(T);
         const bool ok = !existed || MoveAsideWithRetry(T);
-        if (!ok || !MoveFile(S, T)) {
+        if (!ok || !MoveStaged(S, T)) {
+            ReleaseStaged();
             const TFileErrorKind kind = ok ? LastErrorKind() : ekOther;
             const AnsiString reason = ok ? LastErrorMessage() : AnsiString();
             // What was known may have gone stale (something came to that name, the folder

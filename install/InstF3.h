@@ -124,6 +124,11 @@ private:
     // True once for a target the journal's pass found nothing at (the first placement there
     // takes it; a later entry of the same name looks for itself).
     bool TakeKnownAbsent(const AnsiString& target);
+    // Moves the staged file S to T, never replacing: through the reader's open handle when S
+    // is the file it holds open (one lookup of the name less), else by its name.
+    bool MoveStaged(const AnsiString& S, const AnsiString& T);
+    // Closes the staged file the reader holds open, before anything else is done with it.
+    void ReleaseStaged();
     // Tells the journal about every file of the volume being read, before its first one is
     // placed, and forces it to the disk once.
     void JournalVolume();
@@ -144,6 +149,9 @@ private:
     TStringIndex FListedFolders, FListedNames;  // for MayBeThere, in upper case
     // In upper case: the targets the journal's pass found nothing at (1 until taken).
     TStringIndex FKnownAbsent;
+    // The staged file the reader holds open while its entry's OnEndUnZip runs (empty: none);
+    // MoveStaged moves it through that handle, ReleaseStaged closes it.
+    AnsiString FStagedOpen;
 };
 
 extern TInstF3* InstF3;
