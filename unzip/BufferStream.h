@@ -69,10 +69,10 @@ private:
 // A buffered stream over a file that it opens and owns.
 class TLFNFileStream : public TS_BufferStream {
 public:
-    // Mode as for TFileStream: fmCreate for output files, fmOpenRead | fmShareDenyWrite for
-    // an archive opened by name, fmOpenRead for the other volumes of a set. The file stream's
-    // error propagates and nothing is left open. With windowSize 0 or more only that part of
-    // the file from windowStart on is read (TStreamWindow).
+    // Mode as for TFileStream: fmCreate (or fmCreateMovable) for output files, fmOpenRead |
+    // fmShareDenyWrite for an archive opened by name, fmOpenRead for the other volumes of a
+    // set. The file stream's error propagates and nothing is left open. With windowSize 0 or
+    // more only that part of the file from windowStart on is read (TStreamWindow).
     TLFNFileStream(const AnsiString& fileName, uint16_t mode, int64_t windowStart = 0, int64_t windowSize = -1);
     ~TLFNFileStream() override;
 

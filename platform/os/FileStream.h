@@ -9,6 +9,12 @@
 
 // Open modes, with the values the design uses.
 constexpr uint16_t fmCreate = 0xFFFF;         // a new file, or an existing one emptied
+// As fmCreate, for a file to be renamed while it is open (RenameTo): on Windows a file made
+// where nothing was is opened with the right to rename it, so another program that opens it
+// meanwhile must allow that (most programs that read a file do not: use it only for files
+// nobody else reads while they are open).
+constexpr uint16_t fmCreateMovable = 0xFFFE;
+constexpr bool IsCreateMode(uint16_t mode) { return mode >= fmCreateMovable; }
 constexpr uint16_t fmOpenRead = 0x0000;
 constexpr uint16_t fmOpenWrite = 0x0001;
 constexpr uint16_t fmOpenReadWrite = 0x0002;
@@ -20,7 +26,7 @@ constexpr uint16_t fmShareDenyNone = 0x0040;
 
 class TFileStream : public TStream {
 public:
-    // Raises EFOpenError 'Cannot open file "<path>". <reason>' or, for fmCreate,
+    // Raises EFOpenError 'Cannot open file "<path>". <reason>' or, for fmCreate (fmCreateMovable),
     // EFCreateError 'Cannot create file "<path>". <reason>'; nothing is left open then.
     TFileStream(const AnsiString& fileName, uint16_t mode);
     ~TFileStream() override;
@@ -47,9 +53,9 @@ public:
     TDateTime LastWriteTime() const;
     // Gives the open file the name `target` (a full path on the same volume), never replacing
     // what is there, and keeps it open under that name: on Windows through this handle (a
-    // file made with fmCreate where nothing was), so that the system does not look the file
+    // file made with fmCreateMovable where nothing was), so that the system does not look the file
     // up by its name once more. False with the reason as the last error when the file keeps
-    // its name (something is at `target`, another volume, a handle made without the right).
+    // its name (something is at `target`, another volume, a file not made with fmCreateMovable).
     bool RenameTo(const AnsiString& target);
     const AnsiString& FileName() const { return FFileName; }
 

@@ -167,7 +167,7 @@ using MemoryFiles::Normalise;
 TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(fileName), FHandle(-1) {
     TState& s = State();
     const AnsiString key = Normalise(fileName);
-    const bool create = mode == fmCreate;
+    const bool create = IsCreateMode(mode);
     auto fail = [&](const char* reason) {
         Fail(reason);
         const AnsiString text =

@@ -225,7 +225,7 @@ TEST(FileStream, ThePositionItKnowsIsTheSystems) {
 TEST(FileStream, AFileMadeAnewIsRenamedOpenAndNeverReplaces) {
     TScratchDir dir;
     WriteFileBytes(dir / "taken", "T");
-    TFileStream f(dir / "new", fmCreate);
+    TFileStream f(dir / "new", fmCreateMovable);
     EXPECT_EQ(f.Write("abc", 3), 3);
     EXPECT_FALSE(f.RenameTo(dir / "taken"));
     EXPECT_EQ(ReadFileBytes(dir / "taken"), "T");

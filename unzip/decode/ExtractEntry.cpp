@@ -235,7 +235,7 @@ private:
     // verdict); OnStartUnZip; the method's decoder; then the file's date and attributes. False
     // when the host skipped the entry at OnStartUnZip (its empty file stays).
     bool Decode() {
-        Out.File = std::make_unique<TLFNFileStream>(OutPath, fmCreate);
+        Out.File = std::make_unique<TLFNFileStream>(OutPath, Zip.KeepOutputOpen ? fmCreateMovable : fmCreate);
         Ctx.OutFile = Out.File.get();
         Ctx.OutName = OutPath;
         Ctx.BitCount = 0;

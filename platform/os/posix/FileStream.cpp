@@ -16,9 +16,9 @@ namespace {
 
 [[noreturn]] void OpenFailed(const AnsiString& fileName, uint16_t mode, int error) {
     PosixFiles::SetError(error);
-    const AnsiString text = (mode == fmCreate ? "Cannot create file \"" : "Cannot open file \"") + fileName +
+    const AnsiString text = (IsCreateMode(mode) ? "Cannot create file \"" : "Cannot open file \"") + fileName +
                             "\". " + LastErrorMessage();
-    if (mode == fmCreate) throw EFCreateError(text);
+    if (IsCreateMode(mode)) throw EFCreateError(text);
     throw EFOpenError(text);
 }
 
@@ -27,7 +27,7 @@ namespace {
 TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(fileName), FHandle(-1) {
     std::string host;
     if (!PosixFiles::Host(fileName, host)) OpenFailed(fileName, mode, ENOENT);
-    const bool create = mode == fmCreate;
+    const bool create = IsCreateMode(mode);
     if (const int injected = Faults::FailsWith(create ? TFaultOp::Create : TFaultOp::Open, fileName))
         OpenFailed(fileName, mode, injected);
     int flags = O_CLOEXEC;

@@ -8,7 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(fileName), FHandle(-1) {
-    const bool create = mode == fmCreate;
+    const bool create = IsCreateMode(mode);
     DWORD access = GENERIC_READ, share = FILE_SHARE_READ | FILE_SHARE_WRITE, disposition = OPEN_EXISTING;
     if (create) {
         access = GENERIC_READ | GENERIC_WRITE;
@@ -28,9 +28,10 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
         // Most files are made where nothing is yet: then a create that never opens what is
         // there (not a file, not a link) needs none of the checks below, which would each
         // look at the name once more (under Wine a search of the folder for a missing name).
-        // The file may be renamed through this handle later (RenameTo).
+        // A file to be renamed through this handle (RenameTo) takes the right to.
+        const DWORD rename = mode == fmCreateMovable ? DELETE : 0;
         HANDLE h =
-            CreateFileW(wide.c_str(), access | DELETE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            CreateFileW(wide.c_str(), access | rename, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             FHandle = reinterpret_cast<intptr_t>(h);
             return;
