@@ -447,6 +447,31 @@ TEST(UnZipper, AFileKeptOpenThroughItsEndMovesThroughItsHandle) {
     FileSetAttr(placed + "\\a.txt", faArchive);
 }
 
+// The folder of the entry before is taken as there: where it has gone meanwhile it is made
+// again, and where it is there and the file still cannot be made, the error is the create's.
+TEST(UnZipper, AFolderThatWentAfterTheEntryBeforeIsMadeAgain) {
+    TFixtureArchive fixture;
+    fixture.Entries.push_back({.Name = "docs/a.txt", .Data = "alpha"});
+    fixture.Entries.push_back({.Name = "docs/b.txt", .Data = "beta"});
+    fixture.Entries.push_back({.Name = "docs/c.txt", .Data = "gamma"});
+    TFixtureRun run(fixture);
+    run.Zip.RecreateDirs = true;
+    run.Zip.OnEndUnZip = [&](TUnZipper*, int i, const AnsiString& name) {
+        run.Log.Lines.push_back(Format("end %d %s", i, run.Log.Rel(name)));
+        if (i == 0) {  // the folder goes
+            EXPECT_TRUE(DeleteFile(name));
+            EXPECT_TRUE(RemoveDir(run.Out + "\\docs"));
+        } else if (i == 1) {  // a folder stands where the next file goes
+            EXPECT_TRUE(ForceDirectories(run.Out + "\\docs\\c.txt"));
+        }
+    };
+    EXPECT_EQ(Raised<EFCreateError>([&] { run.Zip.UnZip(); }).rfind("Cannot create file \"" + run.Out + "\\docs\\c.txt\"", 0), 0u);
+    EXPECT_EQ(run.Log.Lines, (std::vector<std::string>{"info 3 14", "start 0 ~\\docs\\a.txt", "end 0 ~\\docs\\a.txt",
+                                                        "start 1 ~\\docs\\b.txt", "end 1 ~\\docs\\b.txt"}));
+    EXPECT_FALSE(run.Exists("docs\\a.txt"));
+    EXPECT_EQ(run.Read("docs\\b.txt"), "beta");
+}
+
 TEST(UnZipper, OverwriteModes) {
     TFixtureArchive fixture;
     fixture.Entries.push_back({.Name = "docs/readme.txt", .Data = "new"});

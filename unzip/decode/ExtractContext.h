@@ -53,6 +53,7 @@ struct TExtractContext {
     uint16_t LastByte = 0;           // last byte delivered to the Deflate / Implode bit readers
     int32_t ExtractedCount = 0;
     bool RetryEntry = false;
+    AnsiString KnownDir;             // the output folder found or made last (see ExtractEntry)
 };
 
 // The three buffers of one call, released with the object (also by an exception).

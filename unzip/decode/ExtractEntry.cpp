@@ -109,6 +109,7 @@ private:
     const int Index;
     AnsiString OutDir;   // ends with a backslash
     AnsiString OutPath;
+    bool FolderTakenAsKnown = false;  // OutDir is the folder of the entry before, not looked at
     TOutFileGuard Out{Ctx, nullptr};  // the output file while it is open
 
     // OnBeforeCreate: the host may end the entry before anything of it is written.
@@ -180,7 +181,27 @@ private:
             OutDir = destDir + d;
         else  // a drive: "D:\data\" and the drive-relative "D:data\" both stay under DestDir
             OutDir = destDir + (d.size() > 2 && d[2] == '\\' ? "" : "\\") + d.substr(2);
+        // Entries come folder by folder: the folder of the entry before is not asked about
+        // again (should it have gone since, the create below finds out and makes it).
+        FolderTakenAsKnown = OutDir == Ctx.KnownDir;
+        if (FolderTakenAsKnown) return;
         if (!DirectoryExists(OutDir)) ForceDirectories(OutDir);
+        Ctx.KnownDir = OutDir;
+    }
+
+    // The output file made anew. Where its folder was taken as there, a create that fails
+    // looks whether it still is, and makes it again where it has gone.
+    std::unique_ptr<TLFNFileStream> CreateOutput() {
+        const uint16_t mode = Zip.KeepOutputOpen ? fmCreateMovable : fmCreate;
+        if (FolderTakenAsKnown) {
+            try {
+                return std::make_unique<TLFNFileStream>(OutPath, mode);
+            } catch (const EFCreateError&) {
+                if (DirectoryExists(OutDir)) throw;
+            }
+            ForceDirectories(OutDir);
+        }
+        return std::make_unique<TLFNFileStream>(OutPath, mode);
     }
 
     // A folder entry is made by MakeOutputFolder; the host only hears of it.
@@ -235,7 +256,7 @@ private:
     // verdict); OnStartUnZip; the method's decoder; then the file's date and attributes. False
     // when the host skipped the entry at OnStartUnZip (its empty file stays).
     bool Decode() {
-        Out.File = std::make_unique<TLFNFileStream>(OutPath, Zip.KeepOutputOpen ? fmCreateMovable : fmCreate);
+        Out.File = CreateOutput();
         Ctx.OutFile = Out.File.get();
         Ctx.OutName = OutPath;
         Ctx.BitCount = 0;
