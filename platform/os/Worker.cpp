@@ -1,0 +1,72 @@
+// The hand-over between the caller and its worker, shared by both backends.
+//
+// A side that waits announces it (FBlocked) before it checks the counter one last time and
+// blocks; a side that moves a counter checks the announcement after it. Both are sequentially
+// consistent, so of the two checks at least one sees the other's write: either the waiter
+// finds the new value and does not block, or the mover finds the announcement and signals.
+// When both happen, the signal stays set and the waiter's next block returns at once; every
+// wake-up checks the counter again, so a spare one costs a turn and nothing else.
+#include "platform/os/Worker.h"
+
+TBackgroundWorker::~TBackgroundWorker() {
+    if (!FThread) return;
+    Wait();
+    FStop = true;
+    FPosted.store(FPosted.load(std::memory_order_relaxed) + 1);
+    Notify(WorkerSide);
+    JoinThread(FThread);
+}
+
+bool TBackgroundWorker::Post(TJob job, void* data) {
+    if (!FThread) {
+        if (FNoThread) return false;
+        if (!StartThread(this)) {
+            FNoThread = true;
+            return false;
+        }
+    }
+    FJob = job;
+    FData = data;
+    FPosted.store(FPosted.load(std::memory_order_relaxed) + 1);
+    Notify(WorkerSide);
+    return true;
+}
+
+void TBackgroundWorker::Wait() {
+    if (FThread) Await(CallerSide, FFinished, FPosted.load(std::memory_order_relaxed));
+}
+
+void TBackgroundWorker::Await(TSide side, const std::atomic<uint32_t>& value, uint32_t target) {
+    if (value.load(std::memory_order_acquire) == target) return;
+    // The clock is read every SpinTurns turns only: a pause is some tens of cycles, a
+    // clock reading under Wine a call into it.
+    constexpr unsigned SpinTurns = 64;
+    const uint64_t start = Microseconds();
+    do {
+        for (unsigned turn = 0; turn < SpinTurns; ++turn) {
+            CpuPause();
+            if (value.load(std::memory_order_acquire) == target) return;
+        }
+    } while (Microseconds() - start < SpinMicroseconds);
+    for (;;) {
+        FBlocked[side].store(1);
+        if (value.load() == target) break;
+        Block(FThread, side);
+    }
+    FBlocked[side].store(0, std::memory_order_relaxed);
+}
+
+void TBackgroundWorker::Notify(TSide side) {
+    if (FBlocked[side].load()) Signal(FThread, side);
+}
+
+void TBackgroundWorker::Serve() {
+    uint32_t done = 0;
+    for (;;) {
+        Await(WorkerSide, FPosted, done + 1);
+        if (FStop) return;
+        FJob(FData);
+        FFinished.store(++done);
+        Notify(CallerSide);
+    }
+}
