@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "unzip/BufferStream.h"
+#include "unzip/DecryptAhead.h"
 #include "unzip/ZipExceptions.h"
 
 TUnZipper::TUnZipper() { OnGetNextDisk = TDefaultNextDisk{this}; }

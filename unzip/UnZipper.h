@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class TDecryptAhead;
 class TLFNFileStream;
 
 enum TUZOverwriteMode { Prompt, Always, Never };
@@ -230,6 +231,13 @@ private:
     void RunExtraction(TExtractContext& ctx);
     // The entry's data may go on in the following volume.
     bool DataGoesOn() const;
+    // ReadArchive after `got` of the n bytes came from the current volume.
+    int32_t ContinueArchive(TExtractContext& ctx, uint8_t* buffer, int32_t n, int32_t got);
+    // The next input buffer of an encrypted entry read now and decrypted on the worker.
+    void StartDecryptAhead(TExtractContext& ctx);
+    // The piece read ahead for the entry, if any, forgotten (its bytes count again as the
+    // entry's), once the worker is done with it.
+    void DropDecryptAhead();
 
     AnsiString FZipName;
     int64_t FWindowStart = 0, FWindowSize = -1;
@@ -256,6 +264,8 @@ private:
     bool FExtracting = false;
     // When the host's messages were last processed during extraction (TickCountMilliseconds).
     uint32_t FMessagesAt = 0;
+    // During UnZip, from the first entry of more than one encrypted buffer on.
+    std::unique_ptr<TDecryptAhead> FDecryptAhead;
     // The name of the set's last volume (the name its directory was read from): with the
     // numbered naming the last volume is not numbered.
     AnsiString FSetName;
