@@ -1,0 +1,99 @@
+// The background worker's hand-over: each job runs once, beside the caller, sees what the
+// caller wrote before posting it and hands back what it wrote, whether the sides meet while
+// spinning or one of them had blocked (a worker idle for longer than its spin, a job longer
+// than the caller's); the worker's end waits for the job in hand.
+#include "platform/os/Process.h"
+#include "platform/os/Worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct TJobState {
+    std::vector<uint32_t> Input;  // written by the caller before each post
+    uint64_t Sum = 0;             // written by the job
+    int Runs = 0;
+    unsigned SleepMs = 0;
+    std::atomic<bool> Posted{false};  // set by the caller once Post has returned
+    bool RanBeside = false;           // the job saw Post return before it ended
+    bool Ended = false;               // the job's last write, after its sleep
+
+    static void Run(void* data) {
+        auto& s = *static_cast<TJobState*>(data);
+        // A worker that ran the job inside Post would wait here in vain (then give up).
+        const uint32_t start = TickCountMilliseconds();
+        while (!s.Posted.load() && TickCountMilliseconds() - start < 5000) {
+        }
+        s.RanBeside = s.Posted.load();
+        uint64_t sum = 0;
+        for (uint32_t v : s.Input) sum += v;
+        s.Sum = sum;
+        ++s.Runs;
+        if (s.SleepMs) SleepMilliseconds(s.SleepMs);
+        s.Ended = true;
+    }
+};
+
+TEST(BackgroundWorker, RunsEachJobOnceBesideTheCallerAndHandsItsResultBack) {
+    // Longer than the spin of either side: the other side blocks and must be woken.
+    constexpr unsigned Long = 3 * TBackgroundWorker::SpinMicroseconds / 1000 + 2;
+    struct TCase {
+        const char* Name;
+        int Jobs;
+        unsigned IdleBeforePostMs;  // the worker blocks meanwhile
+        unsigned JobMs;             // the caller's Wait blocks meanwhile
+    };
+    const TCase cases[] = {
+        {"back to back", 300, 0, 0},
+        {"the worker blocked between jobs", 6, Long, 0},
+        {"the caller blocked in Wait", 6, 0, Long},
+        {"both", 4, Long, Long},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBackgroundWorker worker;
+        TJobState state;
+        state.SleepMs = c.JobMs;
+        for (int job = 0; job < c.Jobs; ++job) {
+            if (c.IdleBeforePostMs) SleepMilliseconds(c.IdleBeforePostMs);
+            state.Input.assign(1000 + job % 7, static_cast<uint32_t>(job) * 2654435761u);
+            const uint64_t expected = static_cast<uint64_t>(state.Input.size()) * state.Input[0];
+            state.Posted = false;
+            ASSERT_TRUE(worker.Post(TJobState::Run, &state));
+            state.Posted = true;
+            worker.Wait();
+            EXPECT_FALSE(worker.Busy());
+            ASSERT_EQ(state.Runs, job + 1);
+            ASSERT_EQ(state.Sum, expected) << job;
+            ASSERT_TRUE(state.RanBeside) << job;
+            ASSERT_TRUE(state.Ended) << job;
+            state.Ended = false;
+        }
+        worker.Wait();  // nothing in hand: at once
+        EXPECT_EQ(state.Runs, c.Jobs);
+    }
+}
+
+TEST(BackgroundWorker, TheEndWaitsForTheJobInHand) {
+    TJobState state;
+    state.Input.assign(10, 3);
+    state.SleepMs = 30;
+    {
+        TBackgroundWorker worker;
+        ASSERT_TRUE(worker.Post(TJobState::Run, &state));
+        EXPECT_TRUE(worker.Busy());  // it waits for Posted
+        state.Posted = true;
+    }
+    EXPECT_TRUE(state.Ended);
+    EXPECT_EQ(state.Sum, 30u);
+    // A worker that never had a job has no thread to end.
+    TBackgroundWorker unused;
+    unused.Wait();
+    EXPECT_FALSE(unused.Busy());
+}
+
+}  // namespace
