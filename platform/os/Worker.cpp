@@ -39,15 +39,20 @@ void TBackgroundWorker::Wait() {
 void TBackgroundWorker::Await(TSide side, const std::atomic<uint32_t>& value, uint32_t target) {
     if (value.load(std::memory_order_acquire) == target) return;
     // The clock is read every SpinTurns turns only: a pause is some tens of cycles, a
-    // clock reading under Wine a call into it.
+    // clock reading under Wine a call into it. After the first PauseMicroseconds each round
+    // also yields the processor: where the other side shares it (the machine's other
+    // processors busy with other programs), spinning on would only keep it from running.
     constexpr unsigned SpinTurns = 64;
     const uint64_t start = Microseconds();
-    do {
+    for (;;) {
         for (unsigned turn = 0; turn < SpinTurns; ++turn) {
             CpuPause();
             if (value.load(std::memory_order_acquire) == target) return;
         }
-    } while (Microseconds() - start < SpinMicroseconds);
+        const uint64_t waited = Microseconds() - start;
+        if (waited >= SpinMicroseconds) break;
+        if (waited >= PauseMicroseconds) YieldThread();
+    }
     for (;;) {
         FBlocked[side].store(1);
         if (value.load() == target) break;

@@ -20,6 +20,9 @@ public:
     // How long a side spins for the other before it blocks: more than a job of the reader
     // takes, and more than the decoder takes between two jobs.
     static constexpr uint32_t SpinMicroseconds = 1500;
+    // How long of that it only spins; afterwards each round gives the processor to any
+    // other thread that waits for it.
+    static constexpr uint32_t PauseMicroseconds = 20;
 
     TBackgroundWorker() = default;
     // Waits for the job in hand, then ends the thread.
@@ -28,8 +31,9 @@ public:
     TBackgroundWorker& operator=(const TBackgroundWorker&) = delete;
 
     // Runs job(data) on the worker's thread, which the first call starts. Only when no job
-    // is in hand (after Wait). False when the system would not start a thread: the caller
-    // does the work itself then (and every later call is false at once).
+    // is in hand (after Wait). False when the system would not start a thread, or when the
+    // process may run on one processor only: the caller does the work itself then (and
+    // every later call is false at once).
     bool Post(TJob job, void* data);
     // Returns once the job posted last has ended, at once when none is in hand. Everything
     // the job wrote is then seen by the caller, as everything the caller wrote before Post
@@ -52,12 +56,13 @@ private:
     // clears (a signal given while nobody waits is kept for the next Block).
     struct TThread;
     // Sets FThread before the thread runs Serve (which reads it); false, FThread null, when
-    // no thread could be started.
+    // no thread could be started or the process has one processor only.
     static bool StartThread(TBackgroundWorker* self);
     static void JoinThread(TThread* thread);  // and frees it
     static void Signal(TThread* thread, TSide side);
     static void Block(TThread* thread, TSide side);
     static void CpuPause();
+    static void YieldThread();  // to another thread ready to run, if any
     static uint64_t Microseconds();  // a monotonic clock
 
     TThread* FThread = nullptr;

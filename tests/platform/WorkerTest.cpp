@@ -1,7 +1,8 @@
 // The background worker's hand-over: each job runs once, beside the caller, sees what the
 // caller wrote before posting it and hands back what it wrote, whether the sides meet while
 // spinning or one of them had blocked (a worker idle for longer than its spin, a job longer
-// than the caller's); the worker's end waits for the job in hand.
+// than the caller's); the worker's end waits for the job in hand. A process that may run on
+// one processor only gets no worker (the tests skip there).
 #include "platform/os/Process.h"
 #include "platform/os/Worker.h"
 
@@ -63,7 +64,10 @@ TEST(BackgroundWorker, RunsEachJobOnceBesideTheCallerAndHandsItsResultBack) {
             state.Input.assign(1000 + job % 7, static_cast<uint32_t>(job) * 2654435761u);
             const uint64_t expected = static_cast<uint64_t>(state.Input.size()) * state.Input[0];
             state.Posted = false;
-            ASSERT_TRUE(worker.Post(TJobState::Run, &state));
+            if (!worker.Post(TJobState::Run, &state)) {
+                ASSERT_EQ(job, 0) << "a worker that started refused a job";
+                GTEST_SKIP() << "the process may run on one processor only: no worker";
+            }
             state.Posted = true;
             worker.Wait();
             EXPECT_FALSE(worker.Busy());
@@ -84,7 +88,7 @@ TEST(BackgroundWorker, TheEndWaitsForTheJobInHand) {
     state.SleepMs = 30;
     {
         TBackgroundWorker worker;
-        ASSERT_TRUE(worker.Post(TJobState::Run, &state));
+        if (!worker.Post(TJobState::Run, &state)) GTEST_SKIP() << "the process may run on one processor only";
         EXPECT_TRUE(worker.Busy());  // it waits for Posted
         state.Posted = true;
     }

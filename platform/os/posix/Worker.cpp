@@ -2,6 +2,8 @@
 // condition variable.
 #include "platform/os/Worker.h"
 
+#include <sched.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +18,10 @@ struct TBackgroundWorker::TThread {
 };
 
 bool TBackgroundWorker::StartThread(TBackgroundWorker* self) {
+    // Where the process may run on one processor only, the worker could only take turns
+    // with its caller.
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < 2) return false;
     self->FThread = new TThread;
     try {
         self->FThread->Thread = std::thread([self] { self->Serve(); });
@@ -53,6 +59,8 @@ void TBackgroundWorker::CpuPause() {
     __asm__ __volatile__("yield");
 #endif
 }
+
+void TBackgroundWorker::YieldThread() { std::this_thread::yield(); }
 
 uint64_t TBackgroundWorker::Microseconds() {
     return static_cast<uint64_t>(

@@ -21,6 +21,11 @@ constexpr SIZE_T WorkerStack = 64 * 1024;  // reserved; the jobs need little
 }  // namespace
 
 bool TBackgroundWorker::StartThread(TBackgroundWorker* self) {
+    // Where the process may run on one processor only, the worker could only take turns
+    // with its caller.
+    DWORD_PTR allowed = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &allowed, &system) && (allowed & (allowed - 1)) == 0)
+        return false;
     auto* t = new TThread;
     self->FThread = t;
     t->Woken[WorkerSide] = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -47,7 +52,9 @@ void TBackgroundWorker::Signal(TThread* thread, TSide side) { ::SetEvent(thread-
 
 void TBackgroundWorker::Block(TThread* thread, TSide side) { ::WaitForSingleObject(thread->Woken[side], INFINITE); }
 
-void TBackgroundWorker::CpuPause() { YieldProcessor(); }
+void TBackgroundWorker::CpuPause() { ::YieldProcessor(); }
+
+void TBackgroundWorker::YieldThread() { ::SwitchToThread(); }
 
 uint64_t TBackgroundWorker::Microseconds() {
     LARGE_INTEGER frequency, count;
