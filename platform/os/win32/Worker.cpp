@@ -52,7 +52,7 @@ void TBackgroundWorker::Signal(TThread* thread, TSide side) { ::SetEvent(thread-
 
 void TBackgroundWorker::Block(TThread* thread, TSide side) { ::WaitForSingleObject(thread->Woken[side], INFINITE); }
 
-void TBackgroundWorker::CpuPause() { ::YieldProcessor(); }
+void TBackgroundWorker::CpuPause() { YieldProcessor(); }
 
 void TBackgroundWorker::YieldThread() { ::SwitchToThread(); }
 
