@@ -33,11 +33,26 @@ bool TBackgroundWorker::Post(TJob job, void* data) {
 }
 
 void TBackgroundWorker::Wait() {
-    if (FThread) Await(CallerSide, FFinished, FPosted.load(std::memory_order_relaxed));
+    if (!FThread) return;
+    const uint32_t job = FPosted.load(std::memory_order_relaxed);
+    if (FFinished.load(std::memory_order_acquire) == job) return;
+    // A job the worker has not started (it did not get a processor meanwhile: the machine's
+    // other processors are busy) is done here at once rather than waited for.
+    if (Claim(job)) {
+        FJob(FData);
+        FFinished.store(job, std::memory_order_relaxed);
+        return;
+    }
+    Await(CallerSide, FFinished, job - 1);
 }
 
-void TBackgroundWorker::Await(TSide side, const std::atomic<uint32_t>& value, uint32_t target) {
-    if (value.load(std::memory_order_acquire) == target) return;
+bool TBackgroundWorker::Claim(uint32_t job) {
+    uint32_t before = job - 1;
+    return FClaimed.compare_exchange_strong(before, job);
+}
+
+void TBackgroundWorker::Await(TSide side, const std::atomic<uint32_t>& value, uint32_t from) {
+    if (value.load(std::memory_order_acquire) != from) return;
     // The clock is read every SpinTurns turns only: a pause is some tens of cycles, a
     // clock reading under Wine a call into it. After the first PauseMicroseconds each round
     // also yields the processor: where the other side shares it (the machine's other
@@ -47,7 +62,7 @@ void TBackgroundWorker::Await(TSide side, const std::atomic<uint32_t>& value, ui
     for (;;) {
         for (unsigned turn = 0; turn < SpinTurns; ++turn) {
             CpuPause();
-            if (value.load(std::memory_order_acquire) == target) return;
+            if (value.load(std::memory_order_acquire) != from) return;
         }
         const uint64_t waited = Microseconds() - start;
         if (waited >= SpinMicroseconds) break;
@@ -55,7 +70,7 @@ void TBackgroundWorker::Await(TSide side, const std::atomic<uint32_t>& value, ui
     }
     for (;;) {
         FBlocked[side].store(1);
-        if (value.load() == target) break;
+        if (value.load() != from) break;
         Block(FThread, side);
     }
     FBlocked[side].store(0, std::memory_order_relaxed);
@@ -68,10 +83,14 @@ void TBackgroundWorker::Notify(TSide side) {
 void TBackgroundWorker::Serve() {
     uint32_t done = 0;
     for (;;) {
-        Await(WorkerSide, FPosted, done + 1);
+        Await(WorkerSide, FPosted, done);
+        // The latest job: the caller posts one only after the one before ended, so any
+        // between were taken back and run by the caller.
+        done = FPosted.load(std::memory_order_acquire);
         if (FStop) return;
+        if (!Claim(done)) continue;  // the caller took it back
         FJob(FData);
-        FFinished.store(++done);
+        FFinished.store(done);
         Notify(CallerSide);
     }
 }

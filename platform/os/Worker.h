@@ -35,21 +35,24 @@ public:
     // process may run on one processor only: the caller does the work itself then (and
     // every later call is false at once).
     bool Post(TJob job, void* data);
-    // Returns once the job posted last has ended, at once when none is in hand. Everything
-    // the job wrote is then seen by the caller, as everything the caller wrote before Post
-    // was seen by the job.
+    // Returns once the job posted last has ended, at once when none is in hand; a job that
+    // the worker has not started yet is taken back and run here. Everything the job wrote
+    // is then seen by the caller, as everything the caller wrote before Post was seen by
+    // the job.
     void Wait();
     bool Busy() const { return FFinished.load(std::memory_order_acquire) != FPosted.load(std::memory_order_relaxed); }
 
 private:
     enum TSide { WorkerSide = 0, CallerSide = 1 };
 
-    // Until `value` is `target`: spinning, then blocked on the side's signal.
-    void Await(TSide side, const std::atomic<uint32_t>& value, uint32_t target);
+    // Until `value` is no longer `from`: spinning, then blocked on the side's signal.
+    void Await(TSide side, const std::atomic<uint32_t>& value, uint32_t from);
     // After `value` changed: wakes the side when it is blocked (or about to block).
     void Notify(TSide side);
     // The worker's thread.
     void Serve();
+    // Whichever side claims job number `job` first runs it.
+    bool Claim(uint32_t job);
 
     // The backend's part (posix/Worker.cpp, win32/Worker.cpp): the thread, which runs
     // Serve, and one signal per side, each a flag that Signal sets and Block waits for and
@@ -69,11 +72,13 @@ private:
     bool FNoThread = false;
     TJob FJob = nullptr;
     void* FData = nullptr;
-    bool FStop = false;  // written before the last post, read by the worker after it
-    // Jobs posted and jobs ended; the worker waits for FPosted to move on, the caller for
-    // FFinished to reach it. Each is written by one side only.
+    std::atomic<bool> FStop{false};  // set before the last post
+    // Jobs posted and jobs ended (numbered from 1); the worker waits for FPosted to move on,
+    // the caller for FFinished to reach it. FPosted is written by the caller only, FFinished
+    // by the side that claimed the job (FClaimed).
     std::atomic<uint32_t> FPosted{0};
     std::atomic<uint32_t> FFinished{0};
+    std::atomic<uint32_t> FClaimed{0};  // the last job a side took to run
     // Whether a side is blocked or about to block: the other side signals it only then.
     std::atomic<uint32_t> FBlocked[2] = {0, 0};
 };
