@@ -500,7 +500,6 @@ void TInstF3::PlaceFile(const AnsiString& E, bool useKnown) {
         const bool existed = there && PathExists(T);
         const bool ok = !existed || MoveAsideWithRetry(T);
         if (!ok || !MoveStaged(S, T)) {
-            ReleaseStaged();
             const TFileErrorKind kind = ok ? LastErrorKind() : ekOther;
             const AnsiString reason = ok ? LastErrorMessage() : AnsiString();
             // What was known may have gone stale (something came to that name, the folder

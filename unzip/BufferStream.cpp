@@ -131,18 +131,22 @@ TLFNFileStream::~TLFNFileStream() {
     if (State() == Writing) Flush();
 }
 
+bool TLFNFileStream::AllWritten() { return (State() != Writing || Flush()) && !FlushFailed(); }
+
+void TLFNFileStream::RaiseNotWritten() const {
+    throw EWriteError("Cannot write file \"" + FFileStream->FileName() + "\". " + LastErrorMessage());
+}
+
 void TLFNFileStream::Close(std::optional<int32_t> dosDateTime) {
     if (!dosDateTime) dosDateTime = std::exchange(FDateByName, std::nullopt);
-    const bool flushed = (State() != Writing || Flush()) && !FlushFailed();
+    const bool flushed = AllWritten();
     const bool dated = !dosDateTime || (flushed && FFileStream->SetDate(*dosDateTime));
     FFileStream->Close();
-    if (!flushed)
-        throw EWriteError("Cannot write file \"" + FFileStream->FileName() + "\". " + LastErrorMessage());
+    if (!flushed) RaiseNotWritten();
     if (!dated) FileSetDate(FFileStream->FileName(), *dosDateTime);
 }
 
 void TLFNFileStream::Finish(std::optional<int32_t> dosDateTime) {
-    if ((State() == Writing && !Flush()) || FlushFailed())
-        throw EWriteError("Cannot write file \"" + FFileStream->FileName() + "\". " + LastErrorMessage());
+    if (!AllWritten()) RaiseNotWritten();
     if (dosDateTime && !FFileStream->SetDate(*dosDateTime)) FDateByName = dosDateTime;
 }

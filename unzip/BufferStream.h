@@ -94,6 +94,11 @@ public:
     bool RenameTo(const AnsiString& target) { return FFileStream->RenameTo(target); }
 
 private:
+    // The pending bytes written, and none lost at an earlier flush.
+    bool AllWritten();
+    // EWriteError naming the file, with the system's reason.
+    [[noreturn]] void RaiseNotWritten() const;
+
     std::unique_ptr<TFileStream> FFileStream;
     std::unique_ptr<TStreamWindow> FWindow;
     std::optional<int32_t> FDateByName;  // a time that Finish could not set on the open file
