@@ -370,11 +370,24 @@ void TRunJournal::DeleteBackups(TUndoResult& result) {
     // The old files whose new ones are in place are not needed any more. They go together:
     // each deletion frees the blocks of a file that has long been on the disk, which keeps a
     // deletion waiting for the disk (a millisecond and more on some), and these waits overlap.
+    // Which slots hold a file is read from one listing of the backup folder, not asked of each
+    // slot's name: most records of a run never had a backup (a new file), and each look at a
+    // missing name reads the folder anyway (under Wine). A folder that cannot be listed has
+    // each slot looked at.
+    std::vector<TSearchRec> listed;
+    std::vector<TUnusableEntry> unusable;
+    const bool canList = ListFolder(FBackup, listed, unusable);
+    TStringIndex there;
+    for (const TSearchRec& e : listed) there.Add(e.Name, 0);
+    for (const TUnusableEntry& e : unusable) there.Add(e.Name, 0);
+    const auto slotThere = [&](int slot) {
+        return canList ? there.Contains(IntToStr(slot)) : PathExists(SlotPath(slot));
+    };
     std::vector<TRecord*> obsolete;
     std::vector<AnsiString> slots;
     for (TRecord& r : FRecords) {
         if (r.Kind != 'F' || r.Done) continue;
-        if (!PathExists(SlotPath(r.Slot))) {
+        if (!slotThere(r.Slot)) {
             r.Done = true;
         } else if (PathExists(r.Path)) {
             obsolete.push_back(&r);
