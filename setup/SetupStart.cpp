@@ -6,6 +6,7 @@
 #include "platform/os/Console.h"
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UiBackend.h"
 #include "setup/InstF1.h"
 #include "setup/SetupSwitches.h"
 
@@ -90,6 +91,8 @@ int RunSetupProgram(const std::vector<AnsiString>& args, bool representable) {
     if (unattended || RunLog().IsOpen()) AnswerMessageBoxes(unattended);
 
     ResetInstallExitStatus();
+    // No window at all: the user interface is never started (every message is answered above).
+    if (s.Mode == smVerySilent) UiBackend().WithoutWindows();
     Application->CreateForm(InstF1);
     if (unattended)
         InstF1->InstallUnattended();

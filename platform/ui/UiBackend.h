@@ -33,6 +33,12 @@ public:
     // The application was asked to end; a waiting backend wakes up.
     virtual void TerminateRequested() {}
 
+    // Says that this run shows no window at all (an installation without windows): a native
+    // backend then measures as the headless one does and starts nothing of the system's user
+    // interface (under Windows: no common controls, no display driver, no fonts) until a
+    // window is shown after all. Before the first form is made, or measurements would mix.
+    virtual void WithoutWindows() {}
+
     // The folder chooser of the layer (FolderDialog.h), shown modally.
     bool SelectDirectory(AnsiString& folder, bool createIfMissing) override;
     // The platform's dialog for connecting a network drive; false when there is none.

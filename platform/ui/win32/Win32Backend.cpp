@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/MessageForm.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <winnetwk.h>
 
@@ -20,6 +21,13 @@ constexpr UINT_PTR NoTimer = 0;
 
 TWin32Backend::TWin32Backend(void* instance) : FImpl(std::make_unique<TImpl>(static_cast<HINSTANCE>(instance))) {
     gImpl = FImpl.get();
+}
+
+void TWin32Backend::Start() {
+    if (FStarted) return;
+    FStarted = true;
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
     FImpl->Icon = static_cast<HICON>(LoadImageW(FImpl->Instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -54,6 +62,8 @@ TWin32Backend::~TWin32Backend() {
 // rounded up to whole design pixels, with a pixel for the glyph that overhangs its advance
 // (the half question mark of "Создать его?").
 TSize TWin32Backend::MeasureText(const TFont& font, const AnsiString& text, int wrapWidth) {
+    if (Windowless()) return FHeadless.MeasureText(font, text, wrapWidth);
+    Start();
     const UINT dpi = SystemDpi();
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, FImpl->Font(font, dpi));
@@ -70,6 +80,8 @@ TSize TWin32Backend::MeasureText(const TFont& font, const AnsiString& text, int 
 }
 
 TSize TWin32Backend::FrameExtent(TFormBorderStyle style, int borderIcons) {
+    if (Windowless()) return FHeadless.FrameExtent(style, borderIcons);
+    Start();
     TForm probe;
     probe.SetBorderStyle(style);
     probe.SetBorderIcons(borderIcons);
@@ -78,6 +90,8 @@ TSize TWin32Backend::FrameExtent(TFormBorderStyle style, int borderIcons) {
 }
 
 TRect TWin32Backend::ScreenArea(TPosition position) {
+    if (Windowless()) return FHeadless.ScreenArea(position);
+    Start();
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (position == poScreenCenter) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     const UINT dpi = SystemDpi();
@@ -85,6 +99,7 @@ TRect TWin32Backend::ScreenArea(TPosition position) {
 }
 
 int TWin32Backend::MessageBox(const TMessageBoxRequest& request) {
+    Start();
     switch (request.Type) {
         case mtError: MessageBeep(MB_ICONHAND); break;
         case mtWarning: MessageBeep(MB_ICONEXCLAMATION); break;
@@ -98,6 +113,7 @@ int TWin32Backend::MessageBox(const TMessageBoxRequest& request) {
 
 bool TWin32Backend::OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& initialDir,
                              AnsiString& fileName) {
+    Start();
     std::wstring wideFilter = W(filter);
     for (wchar_t& ch : wideFilter)
         if (ch == L'|') ch = L'\0';
@@ -128,6 +144,9 @@ bool TWin32Backend::OpenFile(const AnsiString& title, const AnsiString& filter, 
 }
 
 void TWin32Backend::ProcessMessages() {
+    // Without windows there is nothing of the program's to dispatch.
+    if (Windowless()) return;
+    Start();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -138,12 +157,16 @@ void TWin32Backend::ProcessMessages() {
     }
 }
 
-void TWin32Backend::SetBusyCursor(bool busy) { SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW)); }
+void TWin32Backend::SetBusyCursor(bool busy) {
+    if (Windowless()) return;
+    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
 
 // mpr.dll is not among the DLLs Windows always takes from its system folder: imported at the
 // start, it would be searched beside the program first. It is loaded here, when the button is
 // pressed, from the system folder alone; without it the button does nothing.
 void TWin32Backend::ConnectNetworkDrive() {
+    Start();
     using WNetConnectionDialogFn = DWORD(WINAPI*)(HWND, DWORD);
     static HMODULE mpr = LoadSystemLibrary(L"mpr.dll");
     auto dialog = mpr ? reinterpret_cast<WNetConnectionDialogFn>(
@@ -153,6 +176,7 @@ void TWin32Backend::ConnectNetworkDrive() {
 }
 
 void TWin32Backend::FormShown(TForm& form) {
+    Start();
     if (!TImpl::FormHwnd(form)) FImpl->CreateFormWindow(form);
     else FImpl->PlaceForm(form);
     HWND hwnd = TImpl::FormHwnd(form);
@@ -188,6 +212,7 @@ void TWin32Backend::ControlChanged(TControl& control, TChange what) {
 void TWin32Backend::FocusChanged(TForm& form) { FImpl->FocusControl(form); }
 
 void TWin32Backend::ModalBegin(TForm& form) {
+    Start();
     std::vector<HWND> disabled;
     for (size_t i = 0; i < FImpl->Forms.size(); ++i)  // as in the destructor
         if (const auto [hwnd, other] = *(FImpl->Forms.begin() + i);
@@ -228,6 +253,7 @@ void TWin32Backend::TimerDestroyed(TTimer& timer) {
 }
 
 void TWin32Backend::HandleMessage(TForm*) {
+    Start();
     if (Application->Terminated()) return;
     MSG msg;
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);

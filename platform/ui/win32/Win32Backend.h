@@ -37,9 +37,19 @@ public:
     void TimerDestroyed(TTimer& timer) override;
     void HandleMessage(TForm* modal) override;
     void TerminateRequested() override;
+    void WithoutWindows() override { FWithoutWindows = true; }
 
     struct TImpl;
 
 private:
+    // The common controls and the window classes, at the first need of them (a run without
+    // windows never has one): loading the common controls loads the display driver and the
+    // theme, tens of milliseconds of a short run under Wine.
+    void Start();
+    bool Windowless() const { return FWithoutWindows && !FStarted; }
+
     std::unique_ptr<TImpl> FImpl;
+    bool FStarted = false;
+    bool FWithoutWindows = false;
+    THeadlessBackend FHeadless;  // measures while windowless
 };

@@ -1,12 +1,11 @@
 // The program's entry on Windows. The DLL search is restricted to the system folder before
 // anything else runs, so that an elevated installer started from a downloads folder never
 // loads a planted DLL from beside itself (the DLLs the program calls into are loaded on
-// demand from the system folder: DelayedImports.cpp); then the native backend is installed.
+// demand from the system folder: DelayedImports.cpp); then the native backend is installed,
+// which starts the common controls when the program first needs them.
 #include "platform/os/win32/SystemLibrary.h"
 #include "platform/ui/ProgramEntry.h"
 #include "platform/ui/win32/Win32Backend.h"
-
-#include <commctrl.h>
 
 namespace {
 
@@ -30,8 +29,6 @@ void PinLaterLoads() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictDllSearch();
     PinLaterLoads();
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     SetUiBackend(std::make_unique<TWin32Backend>(instance));
     const int status = ProgramMain();
     SetUiBackend(nullptr);
