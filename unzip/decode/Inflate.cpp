@@ -48,7 +48,7 @@ const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  
                                  35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
 const uint8_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
                                  3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, DecodeOpInvalid, DecodeOpInvalid};
-const uint16_t DistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+constexpr uint16_t DistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 const uint8_t CodeLengthOrder[CodeLengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -213,25 +213,32 @@ INFLATE_INLINE void CopyAhead(uint8_t* dst, const uint8_t* src, uint32_t length)
 // index), built from the byte-wise tables, whose cells hold a whole code and its extra bits
 // where the index covers the code:
 //   bits 0-5    the bits the cell consumes: the code and the extra bits after it
-//   bits 6-9    the code's own length
-//   bits 10-13  slack: how far beyond those bits the byte-wise reader would have looked
-//   bit 14      FastWalk: no whole code here (a longer one, the end of block, an invalid
+//   bit 7       FastPlain: a literal
+//   bits 8-11   the code's own length
+//   bit 12      FastWalk: no whole code here (a longer one, the end of block, an invalid
 //               code, a look-ahead too far); the loop walks the byte-wise tables instead
-//   bits 16-30  the value: a literal, or the base of a length or distance
-//   bit 31      FastPlain: a literal
+//   bits 13-16  slack: how far beyond those bits the byte-wise reader would have looked
+//   bits 17-31  the value: a literal, or the base of a length or distance
+// So laid out, a cell gives its parts with few instructions: the consumed bits are a shift
+// by the cell itself (the machine takes the count's low bits), the extra bits a 32-bit shift
+// by the cell's second byte (bits 8-12, FastWalk clear in any cell the loop consumes), the
+// value a shift without a mask.
 // The loop records no look-ahead for a whole cell: each is built only where the byte-wise
 // reader's look-ahead for the code after it (its table's LookupBits at least, from further
 // on) reaches as far, and the loop leaves no code without one after it but a match it
 // hands to Copy, whose distance it records.
 constexpr unsigned FastLiteralBits = 11;
 constexpr unsigned FastDistanceBits = 8;
-constexpr uint32_t FastWalk = 1u << 14;
-constexpr uint32_t FastPlain = 1u << 31;
+constexpr uint32_t FastPlain = 1u << 7;
+constexpr uint32_t FastWalk = 1u << 12;
 constexpr unsigned MaxFastSlack = 15;
 INFLATE_INLINE unsigned FastTotal(uint32_t cell) { return cell & 63; }
-INFLATE_INLINE unsigned FastCodeLength(uint32_t cell) { return (cell >> 6) & 15; }
-INFLATE_INLINE int FastSlack(uint32_t cell) { return static_cast<int>((cell >> 10) & MaxFastSlack); }
-INFLATE_INLINE uint32_t FastValue(uint32_t cell) { return (cell >> 16) & 0x7FFF; }
+INFLATE_INLINE unsigned FastCodeShift(uint32_t cell) { return (cell >> 8) & 31; }  // FastWalk clear: the length
+INFLATE_INLINE int FastSlack(uint32_t cell) { return static_cast<int>((cell >> 13) & MaxFastSlack); }
+INFLATE_INLINE uint32_t FastValue(uint32_t cell) { return cell >> 17; }
+INFLATE_INLINE uint32_t MakeFastCell(uint32_t value, unsigned slack, unsigned codeLength, unsigned total) {
+    return value << 17 | slack << 13 | codeLength << 8 | total;
+}
 
 // ---- The fast loop's bounds ------------------------------------------------------------
 // The loop decodes without checking its input or its window: these are why it may.
@@ -277,7 +284,8 @@ static_assert(WideWord || (RefillLeast >= 2 * FastLiteralBits && RefillLeast >= 
 constexpr unsigned RefillsPerRound = WideWord ? 3 : 5;
 static_assert((RefillsPerRound - 1) * (sizeof(TBitWord) - 1) + sizeof(TBitWord) <= FastInputMargin,
               "a round's loads stay in InBuf");
-static_assert(FastLengthBits < 64 && FastDistanceCellBits < 32, "a fast cell's total fits 6 bits, and a 32-bit mask");
+static_assert(FastLengthBits < 32 && FastDistanceCellBits < 32, "a fast cell's total fits 6 bits, and a 32-bit mask");
+static_assert(DistanceBase[MaxDistanceCodes - 1] < (1u << 15), "a fast cell's value fits 15 bits");
 static_assert(FastLiteralBits <= 15 && FastDistanceBits <= 15, "a fast cell's code length fits 4 bits");
 
 void BuildFast(const TDecodeEntry* t, unsigned bits, unsigned fastBits, unsigned literalCover, unsigned baseCover,
@@ -645,12 +653,12 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
         const unsigned total = FastTotal(cell);
         bits >>= total;
         count -= total;
-        return (held & ((1u << total) - 1)) >> FastCodeLength(cell);
+        return (held & ((1u << (total & 31)) - 1)) >> FastCodeShift(cell);
     };
     auto plainLiteral = [&](uint32_t cell) INFLATE_LAMBDA {
         bits >>= FastTotal(cell);
         count -= FastTotal(cell);
-        *out++ = static_cast<uint8_t>(cell >> 16);
+        *out++ = static_cast<uint8_t>(FastValue(cell));
     };
     while (in <= inLast && out < outStop) {
         // The first code's cell, looked up before the refill where the bits held cover its
@@ -807,10 +815,10 @@ __attribute__((target("bmi2,sse2"))) int TInflater::FastCodesBmi2(TDecodeCells l
 uint32_t FastCell(const TDecodeEntry& e, unsigned length, unsigned need, unsigned literalCover, unsigned baseCover) {
     const unsigned total = length + (e.Op <= MaxDistanceExtraBits ? e.Op : 0);
     const unsigned slack = need > total ? need - total : 0;
-    if (e.Op == DecodeOpLiteral) return slack > literalCover ? FastWalk : FastPlain | e.Value << 16 | length;
+    if (e.Op == DecodeOpLiteral) return slack > literalCover ? FastWalk : FastPlain | MakeFastCell(e.Value, 0, 0, length);
     if (e.Op > MaxDistanceExtraBits) return FastWalk;  // the end of block, an invalid code
     if (slack > baseCover || slack > MaxFastSlack) return FastWalk;
-    return e.Value << 16 | slack << 10 | length << 6 | total;
+    return MakeFastCell(e.Value, slack, length, total);
 }
 
 void BuildFast(const TDecodeEntry* t, unsigned bits, unsigned fastBits, unsigned literalCover, unsigned baseCover,
