@@ -750,29 +750,33 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
         uint8_t* dst = out;
         out += length;
         const auto wp = static_cast<uint32_t>(dst - window);
-        if (distance <= wp) {
+        // Where the source starts: behind the destination, or ahead of it in what the window
+        // held before it last wrapped. A short match whose source lies whole before the end
+        // of the window is copied the same way either side, without a branch on which: a
+        // third of the text-like stream's matches reach back beyond the wrap, at random.
+        const uint32_t from = (wp - distance) & WindowMask;
+        if (MaskedCopies) {
+            // Read whole before written: a source behind may not overlap (length <= distance),
+            // one ahead may (its last 16 bytes are in the window, so the match ends in it).
             // (The destination's 16 bytes end at most 12 beyond the window: the match leaves
             // at least one byte of it, see CopyMasked.)
-            if (MaskedCopies && length <= MaskedReach && length <= distance) {
-                CopyMasked(dst, dst - distance, length);
-            } else if (length <= 16 && distance >= 8) {
-                CopyApart(dst, dst - distance, length);
-            } else {
-                CopyBehind(dst, length, distance);
-            }
-        } else {
-            // The source starts in what the window held before it last wrapped, ahead of
-            // the destination; where it reaches the end of the window it goes on at its start.
-            const uint32_t from = wp + InflateWindowSize - distance;
-            const uint32_t first = std::min(length, InflateWindowSize - from);
-            if (MaskedCopies && length <= MaskedReach && from <= InflateWindowSize - MaskedReach) {
+            if (length <= MaskedReach && length <= distance && from <= InflateWindowSize - MaskedReach) {
                 CopyMasked(dst, window + from, length);
-            } else if (first == length && length <= 16 && from - wp >= 8) {
-                CopyApart(dst, window + from, length);
-            } else {
-                CopyAhead(dst, window + from, first);
-                if (first < length) CopyBehind(dst + first, length - first, wp + first);
+                continue;
             }
+        } else if (length <= 16 && distance - 8 <= InflateWindowSize - 16 && from + length <= InflateWindowSize) {
+            // Source and destination at least 8 bytes apart, in either direction.
+            CopyApart(dst, window + from, length);
+            continue;
+        }
+        if (distance <= wp) {
+            CopyBehind(dst, length, distance);
+        } else {
+            // Ahead, from what the window held before it last wrapped; where the source
+            // reaches the end of the window it goes on at its start.
+            const uint32_t first = std::min(length, InflateWindowSize - from);
+            CopyAhead(dst, window + from, first);
+            if (first < length) CopyBehind(dst + first, length - first, wp + first);
         }
     }
     // The bits held beyond the byte-wise reader's reach (never beyond what was consumed).
