@@ -236,6 +236,20 @@ INFLATE_INLINE unsigned FastTotal(uint32_t cell) { return cell & 63; }
 INFLATE_INLINE unsigned FastCodeShift(uint32_t cell) { return (cell >> 8) & 31; }  // FastWalk clear: the length
 INFLATE_INLINE int FastSlack(uint32_t cell) { return static_cast<int>((cell >> 13) & MaxFastSlack); }
 INFLATE_INLINE uint32_t FastValue(uint32_t cell) { return cell >> 17; }
+// The bits of v below a length cell's total (a literal's FastPlain would count too): in
+// BMI2's one instruction, which takes the count from the cell's low byte as it stands (the
+// compiler makes the portable form a shift, a not and an and).
+template <bool Bmi2Form>
+INFLATE_INLINE uint32_t FastLowBits(uint32_t v, uint32_t cell) {
+#ifdef INFLATE_BMI2
+    if constexpr (Bmi2Form) {
+        uint32_t r;
+        __asm__("bzhi %2, %1, %0" : "=r"(r) : "rm"(v), "r"(cell));
+        return r;
+    }
+#endif
+    return v & ((1u << (FastTotal(cell) & 31)) - 1);
+}
 INFLATE_INLINE uint32_t MakeFastCell(uint32_t value, unsigned slack, unsigned codeLength, unsigned total) {
     return value << 17 | slack << 13 | codeLength << 8 | total;
 }
@@ -252,6 +266,11 @@ using TBitWord = std::conditional_t<(sizeof(void*) >= sizeof(uint64_t)), uint64_
 constexpr bool WideWord = sizeof(TBitWord) == sizeof(uint64_t);
 constexpr unsigned WordBits = 8 * sizeof(TBitWord);
 constexpr unsigned RefillLeast = WordBits - 8;
+// The wide word's loop consumes a fast cell by subtracting the whole cell from its count, of
+// which then only the low bits (CountMask) hold the count; the narrow word's, short of
+// registers, keeps its count exact, which spares it the masks.
+constexpr bool LooseCount = WideWord;
+constexpr unsigned CountMask = WordBits - 1;
 constexpr unsigned FastInputMargin = WideWord ? 24 : 16;
 constexpr unsigned LiteralRun = WideWord ? 3 : 2;  // literals per round at the most
 constexpr unsigned MaxLiteralBits = MaxDeflateCodeBits + MaxLengthExtraBits;  // a length, walked
@@ -285,6 +304,8 @@ constexpr unsigned RefillsPerRound = WideWord ? 3 : 5;
 static_assert((RefillsPerRound - 1) * (sizeof(TBitWord) - 1) + sizeof(TBitWord) <= FastInputMargin,
               "a round's loads stay in InBuf");
 static_assert(FastLengthBits < 32 && FastDistanceCellBits < 32, "a fast cell's total fits 6 bits, and a 32-bit mask");
+static_assert(FastLengthBits <= CountMask && FastDistanceCellBits <= CountMask && FastPlain > CountMask,
+              "a fast cell's bits below CountMask + 1 are its total");
 static_assert(DistanceBase[MaxDistanceCodes - 1] < (1u << 15), "a fast cell's value fits 15 bits");
 static_assert(FastLiteralBits <= 15 && FastDistanceBits <= 15, "a fast cell's code length fits 4 bits");
 
@@ -386,7 +407,7 @@ private:
     int Fixed();
     int Dynamic();
     int Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl, unsigned bd);
-    template <bool MaskedCopies>
+    template <bool MaskedCopies, bool Bmi2Form>
     INFLATE_INLINE int FastLoop(TDecodeCells lit, TDecodeCells dist);
     int FastCodes(TDecodeCells lit, TDecodeCells dist);
 #ifdef INFLATE_BMI2
@@ -596,7 +617,7 @@ int TInflater::Codes(const TDecodeEntry* tl, const TDecodeEntry* td, unsigned bl
 // bits with 3 held it read one byte (11 bits), consumed 7, holds 4, of which 2 were asked
 // for. The 6 bytes after it are left unread: a stream that ends there leaves CompressedLeft
 // as the byte-wise reader would, and whatever follows the stream is still to come.
-template <bool MaskedCopies>
+template <bool MaskedCopies, bool Bmi2Form>
 int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
     // Locals, so that the stores into the window (which may alias anything) keep them in
     // registers.
@@ -620,7 +641,9 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
         int Reach;
         const uint8_t* const& In;
         const uint8_t* const Start;
-        INFLATE_INLINE int Position() const { return static_cast<int>(8 * (In - Start)) - static_cast<int>(Count); }
+        INFLATE_INLINE int Position() const {
+            return static_cast<int>(8 * (In - Start)) - static_cast<int>(LooseCount ? Count & CountMask : Count);
+        }
         INFLATE_INLINE void Need(unsigned n) { Reach = std::max(Reach, Position() + static_cast<int>(n)); }
         INFLATE_INLINE TBitWord Held() const { return Bits; }
         INFLATE_INLINE uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(Bits) & ((1u << n) - 1); }
@@ -629,9 +652,12 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
             Count -= n;
         }
     } source{static_cast<TBitWord>(FBits), FCount, std::max(FKeep, 0) - static_cast<int>(FCount), in, FIn};
-    // The loop's own names for them.
+    // The loop's own names for them. With LooseCount, a fast cell is consumed by subtracting
+    // the whole cell from count, whose low bits (CountMask) alone then hold the count: the
+    // cell's low bits are its total, and what it borrows from above them stays above them.
     TBitWord& bits = source.Bits;
     unsigned& count = source.Count;
+    auto held = [&]() INFLATE_LAMBDA { return LooseCount ? count & CountMask : count; };
 
     // One word in, branch-free: the whole bytes that fit below its top byte. The bits of a
     // partly loaded byte above `count` are the same that the next load puts there.
@@ -642,22 +668,21 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
             if constexpr (WideWord) word = __builtin_bswap64(word);
             else word = __builtin_bswap32(word);
         }
-        bits |= word << count;
-        const unsigned take = (WordBits - 1 - count) >> 3;
+        bits |= word << (count & CountMask);
+        const unsigned take = (~count & CountMask) >> 3;  // (CountMask - held()) >> 3
         in += take;
         count |= RefillLeast;
     };
     // A fast cell's code and extra bits consumed; its extra bits as a number.
     auto consume = [&](uint32_t cell) INFLATE_LAMBDA {
-        const auto held = static_cast<uint32_t>(bits);
-        const unsigned total = FastTotal(cell);
-        bits >>= total;
-        count -= total;
-        return (held & ((1u << (total & 31)) - 1)) >> FastCodeShift(cell);
+        const auto low = static_cast<uint32_t>(bits);
+        bits >>= FastTotal(cell);
+        count -= LooseCount ? cell : FastTotal(cell);
+        return FastLowBits<Bmi2Form>(low, cell) >> FastCodeShift(cell);
     };
     auto plainLiteral = [&](uint32_t cell) INFLATE_LAMBDA {
         bits >>= FastTotal(cell);
-        count -= FastTotal(cell);
+        count -= LooseCount ? cell : FastTotal(cell);
         *out++ = static_cast<uint8_t>(FastValue(cell));
     };
     while (in <= inLast && out < outStop) {
@@ -665,7 +690,7 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
         // index: the refill only adds bits above them, and the lookup need not wait for it.
         // (The narrow word holds too few after most rounds: there the test only cost.)
         uint32_t cell;
-        if (WideWord && count >= FastLiteralBits) {
+        if (WideWord && held() >= FastLiteralBits) {
             cell = fastLit[bits & LitMask];
             refill();
         } else {
@@ -713,7 +738,7 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
         uint32_t distance;
         if constexpr (WideWord) {
             cell = fastDist[bits & DistMask];
-        } else if (count >= FastDistanceBits) {  // as at the top: the lookup before the refill
+        } else if (held() >= FastDistanceBits) {  // as at the top: the lookup before the refill
             cell = fastDist[bits & DistMask];
             refill();
         } else {
@@ -728,13 +753,13 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
                 break;
             }
             if constexpr (!WideWord) {
-                if (count < op) refill();
+                if (held() < op) refill();
             }
             distance = e.Value + source.Peek(op);
             source.Drop(op);
         } else {
             if constexpr (!WideWord) {
-                if (count < FastTotal(cell)) refill();
+                if (held() < FastTotal(cell)) refill();
             }
             distance = FastValue(cell) + consume(cell);
         }
@@ -779,6 +804,7 @@ int TInflater::FastLoop(TDecodeCells lit, TDecodeCells dist) {
             if (first < length) CopyBehind(dst + first, length - first, wp + first);
         }
     }
+    count = held();
     // The bits held beyond the byte-wise reader's reach (never beyond what was consumed).
     const int spare = std::min(static_cast<int>(8 * (in - FIn)) - source.Reach, static_cast<int>(count));
     {
@@ -802,11 +828,11 @@ constexpr bool BaselineSse2 = true;
 #else
 constexpr bool BaselineSse2 = false;
 #endif
-int TInflater::FastCodes(TDecodeCells lit, TDecodeCells dist) { return FastLoop<BaselineSse2>(lit, dist); }
+int TInflater::FastCodes(TDecodeCells lit, TDecodeCells dist) { return FastLoop<BaselineSse2, false>(lit, dist); }
 #ifdef INFLATE_BMI2
 // Every processor with BMI2 has SSE2 too (asked all the same).
 __attribute__((target("bmi2,sse2"))) int TInflater::FastCodesBmi2(TDecodeCells lit, TDecodeCells dist) {
-    return FastLoop<true>(lit, dist);
+    return FastLoop<true, true>(lit, dist);
 }
 #endif
 
