@@ -19,3 +19,14 @@ std::string Raised(const std::function<void()>& action) {
     }
     return "no error";
 }
+
+// Any exception of the system: its message.
+template <>
+inline std::string Raised<Exception>(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message;
+    }
+    return "no error";
+}

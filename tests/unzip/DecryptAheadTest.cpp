@@ -9,6 +9,7 @@
 // middle of an entry.
 #include "platform/os/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/common/Raised.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/ZipWriter.h"
 #include "tests/unzip/decode/DeflateWriter.h"
@@ -155,16 +156,6 @@ struct TRecorder {
     }
 };
 
-// The message of what an action raises, "no error" when nothing.
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return "no error";
-}
-
 struct TRun {
     std::vector<std::string> Lines;
     int Result = -1;
@@ -182,7 +173,7 @@ TRun Extract(const AnsiString& zipName, const AnsiString& out, bool encrypted, b
     zip.OverwriteMode = Always;
     if (encrypted) zip.Password = Password;
     TRun run;
-    run.Error = MessageOf([&] { run.Result = zip.UnZip(); });
+    run.Error = Raised<Exception>([&] { run.Result = zip.UnZip(); });
     run.Lines = recorder.Lines;
     return run;
 }
@@ -368,7 +359,7 @@ TEST(DecryptAhead, AnExceptionFromAProgressEventLeavesTheComponentUsable) {
         zip.OnFilePercentDone = [&](TUnZipper*, int) {
             if (current == raiseIn && ++inEntry == 3) throw Exception("stopped by the host");
         };
-        EXPECT_EQ(MessageOf([&] { zip.UnZip(); }), "stopped by the host");
+        EXPECT_EQ(Raised<Exception>([&] { zip.UnZip(); }), "stopped by the host");
         zip.OnFilePercentDone = nullptr;
         EXPECT_EQ(zip.UnZip(), static_cast<int>(cases.size()));
         ExpectFiles(dir / "out", cases);
